@@ -1,0 +1,42 @@
+// Pixel moves that do not change colours: row order, byte order, crops, pasting a
+// cell onto the first frame and trimming a cell's unchanged border.
+//
+// 24-bit images are w * h * 3 bytes, rows back to back, pixel (x, y) at 3 * (y * w + x).
+// Cells are blue, green, red, top row first; firstFrame24 is red, green, blue.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "frame/ColorTable.h"
+
+// A copy whose row y is row h - 1 - y of the input.
+std::vector<uint8_t> FlipRows24(const uint8_t* pixels, int w, int h);
+
+// Exchanges bytes 0 and 2 of every pixel, in place.
+void swapRgb24(uint8_t* pixels, int w, int h);
+
+// Rows y0..y1 and columns x0..x1 (both ends included) of a source whose width is
+// `stride` pixels. The caller keeps the rectangle inside the source.
+std::vector<uint8_t> CropImage24(const uint8_t* pixels, int stride, int x0, int y0, int x1, int y1);
+std::vector<uint8_t> CropImage8(const uint8_t* pixels, int stride, int x0, int y0, int x1, int y1);
+
+// The size limit of an animation. Add Still takes sizeW/sizeH as they are (the
+// action has checked them), Add Motion takes the smaller of them and the cell.
+// When either limit is set the cell is replaced by a fresh copy of its top-left
+// part and w, h become the clipped size; with both 0 nothing changes.
+void SizeClipStill(std::vector<uint8_t>& cell, int& w, int& h, int sizeW, int sizeH);
+void SizeClipMotion(std::vector<uint8_t>& cell, int& w, int& h, int sizeW, int sizeH);
+
+// A W * H image in cell byte order: the first frame with the cell pasted at
+// (x0, y0); cell pixels off the screen are dropped.
+std::vector<uint8_t> ExpandOntoScreen(const uint8_t* firstFrame24, int W, int H, const uint8_t* cell, int w, int h, int x0,
+                                      int y0);
+
+// Trims the border columns and rows of a full-screen cell that show the same
+// colours as the first frame. `reservedIndex` is the index that marks transparent
+// pixels of a cell that kept its exact colours (it never matches), or -1.
+// On return pixels8 holds the cropped copy, or is empty when nothing is left
+// (then w or h is 0 or less).
+void AutoCropCell(const uint8_t* firstFrame24, int& x, int& y, int W, int H, int& w, int& h,
+                  std::vector<uint8_t>& pixels8, const ColorTable& colorTable, int reservedIndex);
