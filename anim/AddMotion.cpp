@@ -1,0 +1,143 @@
+// Add Motion: places the host image as the next cell against frame 1, reduces
+// it, appends it to the state file, and has the animation written after the
+// last cell.
+#include <algorithm>
+
+#include "anim/Actions.h"
+#include "anim/StateFile.h"
+#include "frame/CellColors.h"
+#include "frame/Geometry.h"
+#include "frame/Palette.h"
+#include "plugin/Fields.h"
+#include "plugin/MessageBox.h"
+
+static bool CheckMotionSettings(const MotionSettings& s) {
+  if (s.delay == -2) {
+    ShowErrorMessage("Delay value is invalid;\nEnter 0..655350 milliseconds.\n(saved in 10 ms increments)");
+    return false;
+  }
+  if (s.x == kInvalidPosition || s.y == kInvalidPosition) {
+    ShowErrorMessage(
+        "Subimage position value(s) are invalid;\nEnter valid numbers or 0.\n(Values will be cropped at image edges)");
+    return false;
+  }
+  if (s.maxColors == -2) {
+    ShowErrorMessage("Max Colors invalid;\nEnter 4..256 or leave blank.");
+    return false;
+  }
+  return true;
+}
+
+// The disposal method: a later button wins; "Unspecified" leaves 0.
+static int32_t DisposalOf(const MotionSettings& s) {
+  int32_t disposal = 0;
+  if (s.dontDispose) disposal = 1;
+  if (s.restoreBackground) disposal = 2;
+  if (s.restorePrevious) disposal = 3;
+  return disposal;
+}
+
+static bool OverlapsScreen(int x, int y, int w, int h, int W, int H) {
+  return w > 0 && h > 0 && static_cast<int64_t>(x) + w > 0 && static_cast<int64_t>(y) + h > 0 && x < W && y < H;
+}
+
+static int32_t ShowStateProblem(StateStatus status) {
+  if (status == STATE_MISSING)
+    ShowErrorMessage("You have not defined the GIF image;\nUse \"KV+T AGIF-1 Add Still...\" first.");
+  else if (status == STATE_WRITE_FAILED)
+    ShowErrorMessage("%s", kStateWriteFailedMessage);
+  else
+    ShowErrorMessage("%s", kStateDamagedMessage);
+  return 0;
+}
+
+int32_t ApplyAGIF2(EffectRequest* request) {
+  MotionSettings s = GetAGIF2Stuff(request);
+  if (!CheckMotionSettings(s)) return 0;
+
+  // The cell, top row first, at the typed position.
+  int w = request->width;
+  int h = request->height;
+  int x = s.x;
+  int y = s.y;
+  std::vector<uint8_t> cell = FlipRows24(request->pixels, w, h);
+
+  AnimHeader header;
+  StateStatus status = ReadStateHeader(header);
+  std::vector<uint8_t> firstFrame24;
+  if (status == STATE_OK) status = ReadFirstFrame(header, firstFrame24);
+  if (status != STATE_OK) return ShowStateProblem(status);
+  const int W = header.width;
+  const int H = header.height;
+
+  if (s.expandAndStore) {
+    cell = ExpandOntoScreen(firstFrame24.data(), W, H, cell.data(), w, h, x, y);
+    x = 0;
+    y = 0;
+    w = W;
+    h = H;
+  }
+  SizeClipMotion(cell, w, h, header.sizeW, header.sizeH);
+
+  CellColors colors = ReduceCellColors(*request, cell.data(), firstFrame24.data(), x, y, W, H, w, h,
+                                       header.paletteTable, header.transIdx, s.maxColors);
+
+  // Auto-Crop only trims a cell that covers the screen exactly; the 24-bit
+  // pixels that the kept 8-bit ones stand for are cut out alongside.
+  int cropLeft = 0;
+  int cropTop = 0;
+  const int fullW = w;
+  if (s.autoCrop && w == W && h == H) {
+    int oldX = x;
+    int oldY = y;
+    AutoCropCell(firstFrame24.data(), x, y, W, H, w, h, colors.pixels8, colors.colorTable, colors.reservedIndex);
+    cropLeft = x - oldX;
+    cropTop = y - oldY;
+  }
+  if (colors.pixels8.empty() || !OverlapsScreen(x, y, w, h, W, H)) {
+    ShowErrorMessage("Subimage is fully cropped;\nIt was not added.");
+    return 1;
+  }
+  if (cropLeft != 0 || cropTop != 0 || w != fullW) {
+    cell = CropImage24(cell.data(), fullW, cropLeft, cropTop, cropLeft + w - 1, cropTop + h - 1);
+  }
+
+  SortColorTable(w, h, colors.pixels8.data(), colors.colorTable, colors.numCols);
+  MarkTransparentPixels(*request, cell.data(), w, w, h, colors.pixels8.data(), colors.numCols, header.paletteTable,
+                        header.transIdx);
+  firstFrame24.clear();
+  firstFrame24.shrink_to_fit();
+  if (request->ReportProgress != nullptr) request->ReportProgress(-1, request->progressContext);
+
+  CellRecord record;
+  record.x = x;
+  record.y = y;
+  record.w = w;
+  record.h = h;
+  record.numCols = colors.numCols;
+  record.hasRgb = (header.skipSimilarLocals != 0 &&
+                   SameColorTable(header.globalColorTable, header.numCols, colors.colorTable, colors.numCols))
+                      ? 0
+                      : 1;
+  record.delay = s.delay;
+  record.transparent = colors.transparent;
+  record.disposal = DisposalOf(s);
+  record.colorTable = colors.colorTable;
+  record.comment = s.comment;
+
+  AnimHeader written;
+  AppendUndo undo;
+  status = AppendCell(record, colors.pixels8.data(), written, undo);
+  if (status != STATE_OK) return ShowStateProblem(status);
+
+  if (written.framesStored == written.numFrames) {
+    if (const char* failure = AssembleAnimation()) {
+      // Nothing is lost: the last cell is taken back, and the user can press
+      // Add again once the cause is mended.
+      ShowErrorMessage("%s", failure);
+      UndoAppend(undo);
+      return 0;
+    }
+  }
+  return 1;
+}

@@ -1,0 +1,152 @@
+// Add Still: checks the dialog's settings, turns the host image into frame 1
+// and starts a new state file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "anim/Actions.h"
+#include "anim/StateFile.h"
+#include "frame/CellColors.h"
+#include "frame/Geometry.h"
+#include "frame/Palette.h"
+#include "plugin/Fields.h"
+#include "plugin/MessageBox.h"
+
+// A name is good when the file can be read, or can be created (the test file is
+// removed again). An existing file is never opened for writing here, and a
+// folder is not a file name.
+static bool GifFileNameUsable(const std::string& name) {
+  if (name.empty()) return false;
+  struct stat st;
+  if (stat(name.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return false;
+    if (FILE* f = fopen(name.c_str(), "rb")) {
+      fclose(f);
+      return true;
+    }
+    return access(name.c_str(), W_OK) == 0;
+  }
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  close(fd);
+  unlink(name.c_str());
+  return true;
+}
+
+// The first check that fails shows its message; returns false then.
+static bool CheckStillSettings(const StillSettings& s, const EffectRequest& request) {
+  if (!GifFileNameUsable(s.gifFileName)) {
+    ShowErrorMessage("GIF File name invalid.");
+    return false;
+  }
+  if (s.delay == -2) {
+    ShowErrorMessage("Delay value is invalid;\nEnter 0..655350 milliseconds.\n(saved in 10 ms increments)");
+    return false;
+  }
+  if (s.paletteStatus == -2) {
+    ShowErrorMessage("Palette not found;\nEnter a valid palette name.");
+    return false;
+  }
+  if (s.numCycles == -2) {
+    ShowErrorMessage("Number of Cycles value is invalid;\nEnter a number in 1..65535 or -1\nto loop forever.");
+    return false;
+  }
+  if (s.sizeW == -2 || s.sizeW > request.width || s.sizeH == -2 || s.sizeH > request.height) {
+    ShowErrorMessage("Size values invalid;\nShould be %d..%d and %d..%d\nor be left blank.", 1, request.width, 1,
+                     request.height);
+    return false;
+  }
+  if (s.paletteName.empty() && s.transIdx != -1) {
+    ShowErrorMessage("Transparent index specified\nwithout a palette name.");
+    return false;
+  }
+  if (s.transIdx == -2 || s.transIdx > 199) {
+    ShowErrorMessage("Transparent index invalid;\nEnter 0..199 or leave blank.");
+    return false;
+  }
+  if (s.maxColors == -2) {
+    ShowErrorMessage("Max Colors invalid;\nEnter 4..256 or leave blank.");
+    return false;
+  }
+  return true;
+}
+
+int32_t ApplyAGIF1(EffectRequest* request) {
+  StillSettings s = GetAGIF1Stuff(request);
+
+  // The palette table; its transparent index follows its colour when compacted.
+  ColorTable paletteTable{};
+  int32_t transIdx = s.transIdx;
+  if (s.paletteStatus != -2 && !s.paletteName.empty()) {
+    paletteTable = PaletteToColorTable(s.paletteData);
+    int count = 0;
+    if (transIdx >= 0 && transIdx <= 255) {
+      int index = transIdx;
+      CompactPalette(paletteTable, count, index);
+      transIdx = index;
+    } else {
+      int scratch = 0;
+      CompactPalette(paletteTable, count, scratch);
+    }
+  }
+
+  if (!CheckStillSettings(s, *request)) return 0;
+
+  // Frame 1, top row first, within the size limit.
+  int width = request->width;
+  int height = request->height;
+  std::vector<uint8_t> frame = FlipRows24(request->pixels, width, height);
+  SizeClipStill(frame, width, height, s.sizeW, s.sizeH);
+
+  CellColors cell = ReduceCellColors(*request, frame.data(), nullptr, 0, 0, 0, 0, width, height, paletteTable,
+                                     transIdx, s.maxColors);
+  SortColorTable(width, height, cell.pixels8.data(), cell.colorTable, cell.numCols);
+  MarkTransparentPixels(*request, frame.data(), width, width, height, cell.pixels8.data(), cell.numCols, paletteTable,
+                        transIdx);
+  if (request->ReportProgress != nullptr) request->ReportProgress(-1, request->progressContext);
+
+  AnimHeader header;
+  header.gifFileName = s.gifFileName;
+  header.paletteName = s.paletteName;
+  if (!s.paletteName.empty() && s.paletteStatus == 0) header.paletteData = s.paletteData;
+  header.revision = kStateRevision;
+  header.numFrames = s.numFrames;
+  header.framesStored = 1;
+  header.cycle = s.cycle;
+  header.skipSimilarLocals = s.skipSimilarLocals;
+  header.numCycles = s.numCycles;
+  header.remap = s.remap;
+  header.transIdx = transIdx;
+  header.maxColors = s.maxColors;
+  header.width = width;
+  header.height = height;
+  header.numCols = cell.numCols;
+  header.sizeW = s.sizeW;
+  header.sizeH = s.sizeH;
+  header.globalColorTable = cell.colorTable;
+  header.paletteTable = paletteTable;
+  header.gifComment = s.gifComment;
+
+  CellRecord record;
+  record.x = 0;
+  record.y = 0;
+  record.w = width;
+  record.h = height;
+  record.numCols = cell.numCols;
+  record.hasRgb = 0;  // frame 1's table is the global one
+  record.delay = s.delay;
+  record.transparent = cell.transparent;
+  record.disposal = 0;
+  record.colorTable = cell.colorTable;
+  record.comment = s.cellComment;
+
+  swapRgb24(frame.data(), width, height);  // stored red first
+  if (CreateStateFile(header, frame.data(), record, cell.pixels8.data()) != STATE_OK) {
+    ShowErrorMessage("%s", kStateWriteFailedMessage);
+    return 0;
+  }
+  return 1;
+}
