@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when they are missing.
+set -euo pipefail
+packages=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev pkg-config
+          libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev libjpeg62-turbo-dev
+          libcli11-dev libncurses-dev tmux valgrind)
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(imagemagick ffmpeg gifsicle netpbm time)
+fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
