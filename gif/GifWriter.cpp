@@ -1,0 +1,135 @@
+#include "gif/GifWriter.h"
+
+#include <cstring>
+
+#include "gif/Lzw.h"
+
+namespace {
+
+// Smallest b in 1..7 with 2^b >= count, else 8.
+int BitsFor(int count) {
+  for (int b = 1; b < 8; ++b)
+    if ((1 << b) >= count) return b;
+  return 8;
+}
+
+void PutColorTable(const ColorTable& table, int entries, FILE* stream) {
+  uint8_t rgb[256 * 3];
+  for (int i = 0; i < entries; ++i) {
+    rgb[3 * i] = table[static_cast<size_t>(i)];
+    rgb[3 * i + 1] = table[256 + static_cast<size_t>(i)];
+    rgb[3 * i + 2] = table[512 + static_cast<size_t>(i)];
+  }
+  fwrite(rgb, 3, static_cast<size_t>(entries), stream);
+}
+
+// 21 FE, the text in sub-blocks of up to 255 bytes, 00. Nothing for an empty text.
+void PutComment(const char* text, FILE* stream) {
+  if (text == nullptr || *text == '\0') return;
+  size_t left = std::strlen(text);
+  fputc(0x21, stream);
+  fputc(0xFE, stream);
+  while (left > 0) {
+    const size_t n = left < 255 ? left : 255;
+    fputc(static_cast<int>(n), stream);
+    fwrite(text, 1, n, stream);
+    text += n;
+    left -= n;
+  }
+  fputc(0x00, stream);
+}
+
+void PutLoopBlock(int loopCount, FILE* stream) {
+  if (loopCount == 0) return;
+  static const uint8_t head[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01};
+  fwrite(head, 1, sizeof head, stream);
+  PutWordLE(loopCount == -1 ? 0 : loopCount, stream);
+  fputc(0x00, stream);
+}
+
+void PutGraphicControl(const GifFrame& f, FILE* stream) {
+  const bool transparent = f.transIdx != -1;
+  fputc(0x21, stream);
+  fputc(0xF9, stream);
+  fputc(0x04, stream);
+  fputc(((f.disposal << 2) | (transparent ? 1 : 0)) & 0xFF, stream);
+  PutWordLE(f.delay / 10, stream);
+  fputc(transparent ? (f.transIdx & 0xFF) : 0x00, stream);
+  fputc(0x00, stream);
+}
+
+void PutImage(const GifFrame& f, int globalCodeSize, FILE* stream) {
+  fputc(0x2C, stream);
+  PutWordLE(f.x, stream);
+  PutWordLE(f.y, stream);
+  PutWordLE(f.w, stream);
+  PutWordLE(f.h, stream);
+  int codeSize = globalCodeSize;
+  if (f.hasRgb != 0) {
+    const int lb = BitsFor(f.numCols + (f.transIdx != -1 ? 1 : 0));
+    fputc(0x80 | (lb - 1), stream);
+    PutColorTable(f.image.colorTable, 1 << lb, stream);
+    codeSize = lb == 1 ? 2 : lb;
+  } else {
+    fputc(0x00, stream);
+  }
+  fputc(codeSize, stream);
+
+  const size_t count = f.w > 0 && f.h > 0 ? static_cast<size_t>(f.w) * static_cast<size_t>(f.h) : 0;
+  if (f.image.pixels.size() >= count) {
+    LzwCompress(codeSize + 1, stream, f.image.pixels.data(), count);
+  } else {
+    // A frame short of pixels is coded with index 0 for the missing ones
+    // rather than reading past its buffer.
+    std::vector<uint8_t> padded(f.image.pixels);
+    padded.resize(count, 0);
+    LzwCompress(codeSize + 1, stream, padded.data(), count);
+  }
+  fputc(0x00, stream);
+}
+
+}  // namespace
+
+void PutWordLE(int value, FILE* stream) {
+  fputc(value & 0xFF, stream);
+  fputc((value >> 8) & 0xFF, stream);
+}
+
+const char* WriteAnimGIF(FILE* file, const GifFrame* frames, int loopCount, int numFrames, int width, int height,
+                         const ColorTable& globalColorTable, int numCols, const char* gifComment) {
+  int count = numCols + 1;
+  if (count > 256) count = 256;
+  const int bits = BitsFor(count);
+  const int globalCodeSize = bits == 1 ? 2 : bits;
+
+  if (file == nullptr) {
+    fputs("WriteGIF: file not open for writing\n", stderr);
+    return "Could not open file for writing";
+  }
+  fprintf(stderr, "WrGIF: pic=%lx, w,h=%dx%d, numcols=%d, Bits%d,Cmap=%d\n", 0UL, width, height, numCols, bits,
+          1 << bits);
+
+  fwrite("GIF89a", 1, 6, file);
+  PutWordLE(width, file);
+  PutWordLE(height, file);
+  fputc(0x80 | 0x70 | (bits - 1), file);
+  fputc(numFrames > 0 && frames[0].transIdx != -1 ? (frames[0].transIdx & 0xFF) : 0, file);
+  fputc(0x00, file);
+  PutColorTable(globalColorTable, 1 << bits, file);
+
+  PutLoopBlock(loopCount, file);
+  PutComment(gifComment, file);
+  for (int i = 0; i < numFrames; ++i) {
+    const GifFrame& f = frames[i];
+    PutComment(f.comment.c_str(), file);
+    PutGraphicControl(f, file);
+    PutImage(f, globalCodeSize, file);
+  }
+  fputc(0x3B, file);
+
+  // Buffered bytes must reach the file before the error test, or a failed
+  // write would pass for success.
+  fflush(file);
+  if (ferror(file)) return "File i/o error";
+  return nullptr;
+}
