@@ -1,0 +1,37 @@
+// Gives every transparent pixel of a reduced cell the cell's transparent index.
+#include <cstdio>
+#include <cstdlib>
+
+#include "frame/CellColors.h"
+#include "frame/TransparentColor.h"
+
+// One line naming the palette's transparent entry, for whoever debugs a cell;
+// best effort, and only when AGIF_NOTE_FILE names a file.
+static void WriteNote(const ColorTable& paletteTable, int transIdx) {
+  const char* path = std::getenv("AGIF_NOTE_FILE");
+  if (!path || !*path) return;
+  std::FILE* f = std::fopen(path, "w");
+  if (!f) return;
+  int r = 0, g = 0, b = 0;
+  if (transIdx >= 0 && transIdx < 256) {
+    const size_t i = static_cast<size_t>(transIdx);
+    r = paletteTable[i];
+    g = paletteTable[256 + i];
+    b = paletteTable[512 + i];
+  }
+  std::fprintf(f, "idx=%d rgb=%d,%d,%d\n", transIdx, r, g, b);
+  std::fclose(f);
+}
+
+void MarkTransparentPixels(const EffectRequest& request, const uint8_t* cell, int stride, int w, int h,
+                           uint8_t* pixels8, int index, const ColorTable& paletteTable, int transIdx) {
+  WriteNote(paletteTable, transIdx);
+  const TransparentTest test = MakeTransparentTest(request, paletteTable, transIdx);
+  const uint8_t value = static_cast<uint8_t>(index & 0xFF);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = cell + 3 * static_cast<size_t>(y) * static_cast<size_t>(stride);
+    uint8_t* out = pixels8 + static_cast<size_t>(y) * static_cast<size_t>(w);
+    for (int x = 0; x < w; ++x)
+      if (test.Passes(CellKey(row + 3 * static_cast<size_t>(x)))) out[x] = value;
+  }
+}

@@ -1,0 +1,113 @@
+// Reduces a cell to an 8-bit image: its exact colours while they fit under the
+// limit, otherwise the median cut of the whole cell.
+#include <array>
+
+#include "frame/CellColors.h"
+#include "frame/TransparentColor.h"
+#include "quant/MedianCut.h"
+
+namespace {
+
+// Colour -> table entry, so finding a colour costs the same however full the
+// table is. Entries are distinct colours, so each key maps to one entry.
+struct EntryHash {
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // no 24-bit colour has this key
+  static constexpr int kBits = 10;                 // 1024 slots for at most 255 colours
+  std::array<uint32_t, 1u << kBits> keys;
+  std::array<uint8_t, 1u << kBits> entries{};
+
+  EntryHash() { keys.fill(kEmpty); }
+
+  static uint32_t Slot(uint32_t key) { return (key * 2654435761u) >> (32 - kBits); }
+
+  int Find(uint32_t key) const {
+    for (uint32_t s = Slot(key);; s = (s + 1) & (keys.size() - 1)) {
+      if (keys[s] == key) return entries[s];
+      if (keys[s] == kEmpty) return -1;
+    }
+  }
+
+  void Insert(uint32_t key, int entry) {
+    uint32_t s = Slot(key);
+    while (keys[s] != kEmpty) s = (s + 1) & (keys.size() - 1);
+    keys[s] = key;
+    entries[s] = static_cast<uint8_t>(entry);
+  }
+};
+
+void Quantize(CellColors& out, const uint8_t* cell, int w, int h, int colours) {
+  conv24to8(out.pixels8.data(), cell, out.colorTable.data(), w, h, colours);
+  swapRgb8(out.colorTable);
+  out.numCols = colours;
+  out.reservedIndex = -1;
+}
+
+}  // namespace
+
+CellColors ReduceCellColors(const EffectRequest& request, const uint8_t* cell, const uint8_t* screenRef, int x0, int y0,
+                            int W, int H, int w, int h, const ColorTable& paletteTable, int transIdx, int maxColors) {
+  CellColors out;
+  if (w > 0 && h > 0) out.pixels8.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  if (maxColors < 4 || maxColors > 256) maxColors = 256;
+  const int M = maxColors - 1;  // reserved for transparent pixels while colours are exact
+  const TransparentTest test = MakeTransparentTest(request, paletteTable, transIdx);
+
+  EntryHash hash;
+  uint32_t key0 = 0;  // colour of entry 0, once there is one
+  int used = 0;
+  bool overflow = false;
+
+  for (int y = 0; y < h; ++y) {
+    if (request.ReportProgress)
+      request.ReportProgress(static_cast<int32_t>(static_cast<double>(y) / h * 100.0), request.progressContext);
+    const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(w);
+    const int64_t sy = static_cast<int64_t>(y0) + y;
+    for (int x = 0; x < w; ++x) {
+      const size_t p = rowStart + static_cast<size_t>(x);
+      const uint32_t key = CellKey(cell + 3 * p);
+      if (test.Passes(key)) {
+        out.transparent = 1;
+        const int64_t sx = static_cast<int64_t>(x0) + x;
+        if (screenRef && sx >= 0 && sx < W && sy >= 0 && sy < H) out.pixels8[p] = static_cast<uint8_t>(M);
+        continue;
+      }
+      // These branches give what a scan of entries 0..M-1 would: below the limit a
+      // colour is found or appended; at the limit any colour but entry 0's sets
+      // overflow at the first entry, though it may still be found later in the scan,
+      // and appended when the limit is one below M.
+      const int lim = out.transparent ? M - 1 : M;
+      int index = -1;
+      if (used < lim) {
+        index = hash.Find(key);
+      } else if (key == key0) {
+        out.pixels8[p] = 0;
+        continue;
+      } else {
+        overflow = true;
+        index = hash.Find(key);
+        if (index < 0 && !(used == lim && used < M)) continue;  // no match: index stays unset
+      }
+      if (index < 0) {
+        index = used++;
+        hash.Insert(key, index);
+        if (index == 0) key0 = key;
+        TableRed(out.colorTable, index) = static_cast<uint8_t>(key >> 16);
+        TableGreen(out.colorTable, index) = static_cast<uint8_t>(key >> 8);
+        TableBlue(out.colorTable, index) = static_cast<uint8_t>(key);
+      }
+      out.pixels8[p] = static_cast<uint8_t>(index);
+    }
+  }
+
+  // 256 colours would leave no byte value for the transparent index, so such a
+  // cell gets one colour fewer.
+  if (out.transparent && used + 1 == 256) {
+    Quantize(out, cell, w, h, 255);
+  } else if (overflow) {
+    Quantize(out, cell, w, h, used + 1);
+  } else {
+    out.numCols = used + 1;
+    out.reservedIndex = M;
+  }
+  return out;
+}

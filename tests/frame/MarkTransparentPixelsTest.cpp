@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/CellColors.h"
+#include "tests/frame/CellFixture.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class NoteFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/agif-note-XXXXXX";
+    const int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    path_ = tmpl;
+    std::ofstream(path_) << "an older and much longer line that must go\n";
+  }
+  void TearDown() override {
+    unsetenv("AGIF_NOTE_FILE");
+    std::remove(path_.c_str());
+  }
+  std::string path_;
+};
+
+TEST_F(NoteFile, ReplacesTheFileWithOneLine) {
+  ColorTable palette{};
+  TableRed(palette, 12) = 10;
+  TableGreen(palette, 12) = 200;
+  TableBlue(palette, 12) = 255;
+  struct Case {
+    int transIdx;
+    const char* line;
+  };
+  for (const Case& c : {Case{12, "idx=12 rgb=10,200,255\n"}, Case{-1, "idx=-1 rgb=0,0,0\n"}}) {
+    setenv("AGIF_NOTE_FILE", path_.c_str(), 1);
+    uint8_t px8 = 0;
+    const std::vector<uint8_t> cell = CellOf({{1, 1, 1}});
+    MarkTransparentPixels(RequestWith(), cell.data(), 1, 1, 1, &px8, 1, palette, c.transIdx);
+    EXPECT_EQ(ReadFile(path_), c.line);
+  }
+}
+
+TEST_F(NoteFile, UnsetEmptyOrUnwritableStillMarks) {
+  for (const char* value : {static_cast<const char*>(nullptr), "", "/nonexistent-dir/note.txt"}) {
+    if (value)
+      setenv("AGIF_NOTE_FILE", value, 1);
+    else
+      unsetenv("AGIF_NOTE_FILE");
+    uint8_t px8 = 9;
+    const std::vector<uint8_t> cell = CellOf({kHostTransparent});
+    MarkTransparentPixels(RequestWith(), cell.data(), 1, 1, 1, &px8, 4, ColorTable{}, -1);
+    EXPECT_EQ(px8, 4);
+  }
+  EXPECT_EQ(ReadFile(path_), "an older and much longer line that must go\n");
+}
+
+// The 24-bit image may be wider than the 8-bit one (a cropped cell); only the
+// first w pixels of each of its rows count, and only the low byte of the index.
+TEST(MarkTransparentPixels, WalksTheWiderImageByItsStride) {
+  const Rgb T = kHostTransparent, o{0, 0, 0};
+  const std::vector<uint8_t> cell = CellOf({T, o, T, T,  //
+                                            o, T, o, T});
+  std::vector<uint8_t> px8 = {5, 5, 5, 5, 5, 5};
+  MarkTransparentPixels(RequestWith(), cell.data(), 4, 3, 2, px8.data(), 256 + 17, ColorTable{}, -1);
+  EXPECT_EQ(px8, (std::vector<uint8_t>{17, 5, 17, 5, 17, 5}));
+}
+
+}  // namespace
