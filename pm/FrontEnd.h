@@ -60,5 +60,8 @@ PMCXX BOOL PmUserClose(HWND hwndDlg);                                   // the w
 // The dialog as it stands, for drawing and for tests.
 PMCXX BOOL PmQueryDialogView(HWND hwndDlg, PmDialogView* view);
 
-// The system pointer set last (SPTR_ARROW at start).
+// The system pointer set last (SPTR_ARROW at start; 0 while hidden).
 PMCXX LONG PmCurrentSystemPointer();
+
+// The window made active last (WinSetActiveWindow); HWND_DESKTOP when none.
+PMCXX HWND PmActiveWindow();

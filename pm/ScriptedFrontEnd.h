@@ -43,4 +43,9 @@ PMCXX void PmScriptedInstall(const std::vector<PmScriptAction>& actions);
 PMCXX void PmScriptedAppend(const std::vector<PmScriptAction>& actions);
 PMCXX const std::vector<PmRecordedMessageBox>& PmScriptedMessageBoxes();
 PMCXX const std::vector<PmRecordedDialog>& PmScriptedDialogs();
+// Actions that the dialog could not take (no such control, a label typed into...),
+// so that a caller can tell the user what did not happen.
+PMCXX const std::vector<PmScriptAction>& PmScriptedRejectedActions();
+// Actions not yet played.
+PMCXX size_t PmScriptedPendingActions();
 PMCXX void PmScriptedClearRecords();

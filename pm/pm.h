@@ -70,6 +70,11 @@ typedef MRESULT (*PFNWP)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Dialog commands.
 #define DID_OK 1
 #define DID_CANCEL 2
+#define DID_ERROR 0xffff  // what WinDlgBox returns when the dialog cannot run
+
+// Where a WM_COMMAND comes from (low 16 bits of mp2).
+#define CMDSRC_OTHER 0
+#define CMDSRC_PUSHBUTTON 1
 
 // Window words.
 #define QWL_USER 0
