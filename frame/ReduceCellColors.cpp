@@ -73,8 +73,8 @@ CellColors ReduceCellColors(const EffectRequest& request, const uint8_t* cell, c
       }
       // These branches give what a scan of entries 0..M-1 would: below the limit a
       // colour is found or appended; at the limit any colour but entry 0's sets
-      // overflow at the first entry, though it may still be found later in the scan,
-      // and appended when the limit is one below M.
+      // overflow at the first entry, yet may still be found further on, or appended
+      // while the scan still reaches entry `used` (used < M).
       const int lim = out.transparent ? M - 1 : M;
       int index = -1;
       if (used < lim) {
@@ -85,7 +85,7 @@ CellColors ReduceCellColors(const EffectRequest& request, const uint8_t* cell, c
       } else {
         overflow = true;
         index = hash.Find(key);
-        if (index < 0 && !(used == lim && used < M)) continue;  // no match: index stays unset
+        if (index < 0 && used >= M) continue;  // no match: the index stays unset
       }
       if (index < 0) {
         index = used++;

@@ -101,13 +101,15 @@ TEST(SortColorTable, OneEntryMapsEverythingToZero) {
 // Equal colours keep their order, so the renumbering is the same everywhere.
 TEST(SortColorTable, EqualColoursKeepTheirOrder) {
   ColorTable t{};
-  Set(t, 0, {5, 5, 5});
-  Set(t, 1, {1, 1, 1});
-  Set(t, 2, {5, 5, 5});
-  Set(t, 3, {5, 5, 5});
-  std::vector<uint8_t> px = {0, 1, 2, 3};
-  SortColorTable(4, 1, px.data(), t, 4);
-  EXPECT_EQ(px, (std::vector<uint8_t>{1, 0, 2, 3}));
+  std::vector<uint8_t> px(200);
+  for (int i = 0; i < 200; ++i) {
+    Set(t, i, {static_cast<uint8_t>(2 - i % 3), 0, 0});
+    px[i] = static_cast<uint8_t>(i);
+  }
+  SortColorTable(200, 1, px.data(), t, 200);
+  // Red 0 (i % 3 == 2, 66 entries) first, then red 1 (67), then red 2; in index order within each.
+  const int start[3] = {133, 66, 0};
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(px[i], start[i % 3] + i / 3) << i;
 }
 
 TEST(SameColorTable, ComparesCountsThenEntriesInAllPlanes) {
