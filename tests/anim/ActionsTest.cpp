@@ -1,0 +1,351 @@
+// Both plug-ins, loaded as the host loads them, driven through their dialogs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "anim/StateFile.h"
+#include "tests/anim/GifDecode.h"
+#include "tests/anim/PluginHarness.h"
+#include "tests/anim/TempDir.h"
+
+namespace {
+
+// Dialog 100.
+constexpr USHORT kFileName = 855, kFrames = 862, kLoops = 857, kStillDelay = 104, kPalette = 108,
+                 kTransIdx = 110, kStillMaxColors = 106, kSizeW = 113;
+// Dialog 200.
+constexpr USHORT kX = 204, kY = 201, kAutoCrop = 206, kExpand = 203, kMotionDelay = 209, kMotionMaxColors = 211,
+                 kComment = 205, kRestoreBackground = 212, kRestorePrevious = 213;
+
+constexpr uint32_t kBlue = 0x0000FF, kRed = 0xFF0000, kGreen = 0x00FF00, kWhite = 0xFFFFFF;
+
+class ActionsTest : public InTempDir {
+ protected:
+  static void SetUpTestSuite() {
+    still_ = new LoadedPlugin(LoadPlugin("agstill.so"));
+    motion_ = new LoadedPlugin(LoadPlugin("agmotion.so"));
+  }
+  void SetUp() override {
+    InTempDir::SetUp();
+    ASSERT_EQ(still_->registered, 0);
+    ASSERT_EQ(motion_->registered, 0);
+    ProgressSeen().clear();
+  }
+  RunResult Still(const TestImage& image, std::vector<PmScriptAction> actions) {
+    return RunPlugin(*still_, image, actions);
+  }
+  RunResult Motion(const TestImage& image, std::vector<PmScriptAction> actions) {
+    return RunPlugin(*motion_, image, actions);
+  }
+  // A new animation of `frames` frames from `first`, named out.gif.
+  void Start(const TestImage& first, int frames, std::vector<PmScriptAction> more = {}) {
+    std::vector<PmScriptAction> actions = {Type(kFileName, "out.gif"), Type(kFrames, std::to_string(frames)),
+                                           Type(kStillMaxColors, ""), Type(kPalette, ""), Type(kTransIdx, ""),
+                                           Type(kSizeW, "")};
+    actions.insert(actions.end(), more.begin(), more.end());
+    actions.push_back(PressOk());
+    RunResult r = Still(first, actions);
+    ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+    ASSERT_TRUE(std::filesystem::exists(kStateFileName));
+  }
+  static StateFile ReadState() {
+    StateFile s;
+    EXPECT_EQ(ReadStateFile(s), STATE_OK);
+    return s;
+  }
+  static LoadedPlugin* still_;
+  static LoadedPlugin* motion_;
+};
+
+LoadedPlugin* ActionsTest::still_ = nullptr;
+LoadedPlugin* ActionsTest::motion_ = nullptr;
+
+TestImage Scene(uint32_t box, int bx, int by) {
+  TestImage img(40, 30, kBlue);
+  img.Fill(bx, by, bx + 7, by + 7, box);
+  return img;
+}
+
+}  // namespace
+
+TEST_F(ActionsTest, ThreeFrameAnimationDecodesToTheImagesShown) {
+  TestImage f1 = Scene(kRed, 2, 2);
+  TestImage f2 = Scene(kRed, 12, 5);
+  TestImage f3 = Scene(kGreen, 25, 15);
+  Start(f1, 3, {Type(kStillDelay, "100")});
+  EXPECT_EQ(ProgressSeen().back(), -1);
+  EXPECT_EQ(ProgressSeen().front(), 0);
+  size_t length = std::filesystem::file_size(kStateFileName);
+  EXPECT_EQ(length, 3540u + 4 * 40 * 30 + 1376);
+
+  RunResult r = Motion(f2, {Type(kComment, "second"), PressOk()});
+  ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+  StateFile s = ReadState();
+  EXPECT_EQ(s.header.framesStored, 2);
+  ASSERT_EQ(s.cells.size(), 2u);
+  const CellRecord& c = s.cells[1].record;
+  // Auto-Crop keeps what differs from frame 1: both places of the box.
+  EXPECT_EQ(c.x, 2);
+  EXPECT_EQ(c.y, 2);
+  EXPECT_EQ(c.w, 18);
+  EXPECT_EQ(c.h, 11);
+  EXPECT_EQ(c.hasRgb, 0);  // the same two colours as frame 1
+  EXPECT_EQ(c.disposal, 1);
+  EXPECT_EQ(std::filesystem::file_size(kStateFileName), length + 1376 + 18 * 11);
+
+  r = Motion(f3, {PressOk()});
+  ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+  EXPECT_FALSE(std::filesystem::exists(kStateFileName));
+
+  DecodedGif gif = DecodeGif("out.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  ASSERT_EQ(gif.frames.size(), 3u);
+  EXPECT_EQ(gif.width, 40);
+  EXPECT_EQ(gif.loopCount, 0);  // repeats for ever
+  EXPECT_EQ(gif.frames[0].delay, 10);
+  EXPECT_EQ(gif.frames[1].delay, 100);
+  EXPECT_FALSE(gif.frames[1].localTable);
+  EXPECT_TRUE(gif.frames[2].localTable);
+  ASSERT_EQ(gif.frames[1].comments.size(), 1u);
+  EXPECT_EQ(gif.frames[1].comments[0], "second");
+  const TestImage* shown[] = {&f1, &f2, &f3};
+  for (int k = 0; k < 3; ++k)
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x)
+        ASSERT_EQ(gif.composed[static_cast<size_t>(k)][static_cast<size_t>(y * 40 + x)], shown[k]->At(x, y))
+            << "frame " << k << " at " << x << "," << y;
+}
+
+TEST_F(ActionsTest, AddStillRefusesWithTheFirstFailingCheckAndWritesNothing) {
+  std::filesystem::create_directory("PALETTE");
+  {
+    std::vector<uint8_t> pal(800, 0);
+    WriteFile("PALETTE/grey.PAL", pal);
+  }
+  struct Case {
+    std::vector<PmScriptAction> actions;
+    const char* message;
+  } cases[] = {
+      {{Type(kFileName, "nodir/x.gif")}, "GIF File name invalid."},
+      {{Type(kFileName, "")}, "GIF File name invalid."},
+      {{Type(kStillDelay, "abc")}, "Delay value is invalid;\nEnter 0..655350 milliseconds.\n(saved in 10 ms increments)"},
+      {{Type(kStillDelay, "655351"), Type(kLoops, "0")},
+       "Delay value is invalid;\nEnter 0..655350 milliseconds.\n(saved in 10 ms increments)"},
+      {{Type(kPalette, "nosuch")}, "Palette not found;\nEnter a valid palette name."},
+      {{Type(kPalette, "../grey")}, "Palette not found;\nEnter a valid palette name."},
+      {{Type(kLoops, "0")}, "Number of Cycles value is invalid;\nEnter a number in 1..65535 or -1\nto loop forever."},
+      {{Type(kSizeW, "41")}, "Size values invalid;\nShould be 1..40 and 1..30\nor be left blank."},
+      {{Type(kTransIdx, "5")}, "Transparent index specified\nwithout a palette name."},
+      {{Type(kTransIdx, "x")}, "Transparent index specified\nwithout a palette name."},
+      {{Type(kPalette, "grey"), Type(kTransIdx, "200")}, "Transparent index invalid;\nEnter 0..199 or leave blank."},
+      {{Type(kStillMaxColors, "3")}, "Max Colors invalid;\nEnter 4..256 or leave blank."},
+  };
+  for (const Case& c : cases) {
+    std::vector<PmScriptAction> actions = {Type(kFileName, "out.gif"), Type(kStillDelay, "100"), Type(kLoops, "-1"),
+                                           Type(kPalette, ""), Type(kTransIdx, ""), Type(kStillMaxColors, ""),
+                                           Type(kSizeW, "")};
+    actions.insert(actions.end(), c.actions.begin(), c.actions.end());
+    actions.push_back(PressOk());
+    RunResult r = Still(Scene(kRed, 0, 0), actions);
+    ASSERT_EQ(r.messages.size(), 1u) << c.message;
+    EXPECT_EQ(r.messages[0], c.message);
+    EXPECT_FALSE(std::filesystem::exists(kStateFileName)) << c.message;
+    EXPECT_FALSE(std::filesystem::exists("out.gif")) << c.message;
+  }
+}
+
+TEST_F(ActionsTest, AnExistingGifNameIsAcceptedAndLeftUntouched) {
+  WriteFile("keep.gif", {1, 2, 3});
+  RunResult r = Still(Scene(kRed, 0, 0), {Type(kFileName, "keep.gif"), PressOk()});
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(ReadFile("keep.gif"), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_TRUE(std::filesystem::exists(kStateFileName));
+}
+
+TEST_F(ActionsTest, AddMotionRefusesToOpenWithoutAnAnimationInProgress) {
+  RunResult r = Motion(Scene(kRed, 0, 0), {PressOk()});
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0], "You have not defined the GIF image;\nUse \"KV+T AGIF-1 Add Still...\" first.");
+  EXPECT_EQ(r.result, MBID_OK);
+  EXPECT_TRUE(PmScriptedDialogs().empty());
+
+  Start(Scene(kRed, 0, 0), 5);
+  const std::vector<uint8_t> good = ReadFile(kStateFileName);
+  auto withHeader = [&](int numFrames, int framesStored, int revision) {
+    std::vector<uint8_t> b = good;
+    AnimHeader h = DecodeAnimHeader(b.data());
+    h.numFrames = numFrames;
+    h.framesStored = framesStored;
+    h.revision = revision;
+    auto bytes = EncodeAnimHeader(h);
+    std::copy(bytes.begin(), bytes.end(), b.begin());
+    return b;
+  };
+  const char* damaged = "The animation file KVTAGIF1.DAT is damaged;\nStart again with \"KV+T AGIF-1 Add Still...\".";
+  struct Case {
+    std::vector<uint8_t> file;
+    std::string message;
+  } cases[] = {
+      {withHeader(2, 2, 2), "You have already added both frames."},
+      {withHeader(5, 5, 1), "You have already added all 5 frames."},
+      {withHeader(5, 1, 1), "You are using two different revisions;\nof the KV+T GIF Writer plugins..."},
+      {std::vector<uint8_t>(good.begin(), good.begin() + 3000), damaged},
+      {withHeader(5, 3, 2), damaged},  // claims cells that are not there
+      {withHeader(200, 1, 2), damaged},
+  };
+  for (const Case& c : cases) {
+    WriteFile(kStateFileName, c.file);
+    r = Motion(Scene(kRed, 0, 0), {PressOk()});
+    ASSERT_EQ(r.messages.size(), 1u) << c.message;
+    EXPECT_EQ(r.messages[0], c.message);
+    EXPECT_TRUE(PmScriptedDialogs().empty()) << c.message;
+    EXPECT_EQ(ReadFile(kStateFileName), c.file) << c.message;
+  }
+}
+
+TEST_F(ActionsTest, AddMotionChecksItsFieldsAndRunsAgainAfterARefusal) {
+  Start(Scene(kRed, 0, 0), 3);
+  const std::vector<uint8_t> before = ReadFile(kStateFileName);
+  const char* delayMessage = "Delay value is invalid;\nEnter 0..655350 milliseconds.\n(saved in 10 ms increments)";
+  const char* positionMessage =
+      "Subimage position value(s) are invalid;\nEnter valid numbers or 0.\n(Values will be cropped at image edges)";
+  struct Case {
+    std::vector<PmScriptAction> actions;
+    const char* message;
+  } cases[] = {
+      {{Type(kMotionDelay, "")}, delayMessage},
+      {{Type(kMotionDelay, "x"), Type(kX, "abc")}, delayMessage},
+      {{Type(kX, "abc")}, positionMessage},
+      {{Type(kY, "")}, positionMessage},
+      {{Type(kMotionMaxColors, "3")}, "Max Colors invalid;\nEnter 4..256 or leave blank."},
+  };
+  for (const Case& c : cases) {
+    std::vector<PmScriptAction> actions = c.actions;
+    actions.push_back(PressOk());
+    RunResult r = Motion(Scene(kRed, 10, 10), actions);
+    ASSERT_EQ(r.messages.size(), 1u) << c.message;
+    EXPECT_EQ(r.messages[0], c.message);
+    EXPECT_EQ(ReadFile(kStateFileName), before) << c.message;
+  }
+  // The dialog stays open after a refusal; the second OK takes the fields as they are then.
+  RunResult r = Motion(Scene(kRed, 10, 10), {Type(kMotionDelay, "x"), PressOk(), Type(kMotionDelay, "50"), PressOk()});
+  ASSERT_EQ(r.messages.size(), 1u);
+  ASSERT_EQ(PmScriptedDialogs().size(), 1u);
+  StateFile s = ReadState();
+  ASSERT_EQ(s.cells.size(), 2u);
+  EXPECT_EQ(s.cells[1].record.delay, 50);
+}
+
+TEST_F(ActionsTest, AutoCropTrimsToWhatDiffersAndRefusesAnUnchangedFrame) {
+  TestImage first(100, 80, kBlue);
+  first.Fill(0, 0, 99, 9, kWhite);
+  Start(first, 3);
+  const std::vector<uint8_t> before = ReadFile(kStateFileName);
+
+  RunResult r = Motion(first, {PressOk()});
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0], "Subimage is fully cropped;\nIt was not added.");
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(ReadFile(kStateFileName), before);
+
+  TestImage changed = first;
+  changed.Fill(10, 20, 29, 49, kWhite);
+  r = Motion(changed, {PressOk()});
+  ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+  StateFile s = ReadState();
+  const CellRecord& c = s.cells[1].record;
+  EXPECT_EQ((std::vector<int>{c.x, c.y, c.w, c.h}), (std::vector<int>{10, 20, 20, 30}));
+}
+
+TEST_F(ActionsTest, ExpandAndStorePastesOntoFrameOne) {
+  TestImage first(100, 80, kBlue);
+  Start(first, 4);
+  TestImage small(10, 10, kRed);
+  RunResult r = Motion(small, {Check(kExpand, 1), Check(kAutoCrop, 0), Type(kX, "5"), Type(kY, "5"), PressOk()});
+  ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+  r = Motion(small, {Check(kExpand, 1), Check(kAutoCrop, 1), Type(kX, "5"), Type(kY, "5"), PressOk()});
+  ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+  StateFile s = ReadState();
+  ASSERT_EQ(s.cells.size(), 3u);
+  const CellRecord& whole = s.cells[1].record;
+  EXPECT_EQ((std::vector<int>{whole.x, whole.y, whole.w, whole.h}), (std::vector<int>{0, 0, 100, 80}));
+  const StoredCell& cell = s.cells[1];
+  // Frame 1 around the pasted image: its corner pixel shows frame 1's colour.
+  auto colour = [&](uint8_t v) {
+    return (uint32_t{cell.record.colorTable[v]} << 16) | (uint32_t{cell.record.colorTable[256 + v]} << 8) |
+           cell.record.colorTable[512 + v];
+  };
+  EXPECT_EQ(colour(cell.pixels[0]), kBlue);
+  EXPECT_EQ(colour(cell.pixels[5 * 100 + 5]), kRed);
+  const CellRecord& trimmed = s.cells[2].record;
+  EXPECT_EQ((std::vector<int>{trimmed.x, trimmed.y, trimmed.w, trimmed.h}), (std::vector<int>{5, 5, 10, 10}));
+}
+
+TEST_F(ActionsTest, CellsOffTheScreenAreCutInTheGifAndRefusedWhenNothingShows) {
+  Start(TestImage(40, 30, kBlue), 3);
+  RunResult r = Motion(TestImage(20, 20, kRed), {Type(kX, "100"), Type(kY, "0"), PressOk()});
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0], "Subimage is fully cropped;\nIt was not added.");
+
+  r = Motion(TestImage(20, 20, kRed), {Type(kX, "-5"), Type(kY, "-8"), Click(kRestoreBackground), PressOk()});
+  ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+  StateFile s = ReadState();
+  EXPECT_EQ(s.cells[1].record.x, -5);  // kept as placed
+  EXPECT_EQ(s.cells[1].record.disposal, 2);
+  r = Motion(TestImage(20, 20, kGreen), {Type(kX, "30"), Type(kY, "25"), Click(kRestorePrevious), PressOk()});
+  ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+
+  DecodedGif gif = DecodeGif("out.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  ASSERT_EQ(gif.frames.size(), 3u);
+  EXPECT_EQ((std::vector<int>{gif.frames[1].x, gif.frames[1].y, gif.frames[1].w, gif.frames[1].h}),
+            (std::vector<int>{0, 0, 15, 12}));
+  EXPECT_EQ(gif.frames[1].disposal, 2);
+  EXPECT_EQ((std::vector<int>{gif.frames[2].x, gif.frames[2].y, gif.frames[2].w, gif.frames[2].h}),
+            (std::vector<int>{30, 25, 10, 5}));
+  EXPECT_EQ(gif.frames[2].disposal, 3);
+  EXPECT_EQ(gif.composed[1][0], kRed);
+  EXPECT_EQ(gif.composed[2][29 * 40 + 39], kGreen);
+}
+
+TEST_F(ActionsTest, AFailedGifWriteLosesNothingAndCanBeRetried) {
+  std::filesystem::create_directory("sub");
+  Start(Scene(kRed, 0, 0), 2, {Type(kFileName, "sub/out.gif")});
+  const std::vector<uint8_t> before = ReadFile(kStateFileName);
+  std::filesystem::remove("sub");
+
+  RunResult r = Motion(Scene(kRed, 10, 10), {PressOk()});
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0], "Could not open file for writing");
+  EXPECT_EQ(ReadFile(kStateFileName), before);
+
+  std::filesystem::create_directory("sub");
+  r = Motion(Scene(kRed, 10, 10), {PressOk()});
+  ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+  EXPECT_FALSE(std::filesystem::exists(kStateFileName));
+  EXPECT_TRUE(DecodeGif("sub/out.gif").ok);
+}
+
+TEST_F(ActionsTest, AFullDiskIsReportedAndTheAnimationKept) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  Start(Scene(kRed, 0, 0), 2, {Type(kFileName, "/dev/full")});
+  const std::vector<uint8_t> before = ReadFile(kStateFileName);
+  RunResult r = Motion(Scene(kRed, 10, 10), {PressOk()});
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0], "File i/o error");
+  EXPECT_EQ(ReadFile(kStateFileName), before);
+}
+
+TEST_F(ActionsTest, AFailedWriteLeavesAnEarlierGifOfThatNameAlone) {
+  Start(Scene(kRed, 0, 0), 2);
+  WriteFile("out.gif", {9, 9, 9});
+  // A writer failure part-way: the folder turns read-only for the temporary file.
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  chmod(".", 0500);
+  RunResult r = Motion(Scene(kRed, 10, 10), {PressOk()});
+  chmod(".", 0700);
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(ReadFile("out.gif"), (std::vector<uint8_t>{9, 9, 9}));
+}
