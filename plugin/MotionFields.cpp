@@ -1,0 +1,85 @@
+// Dialog 200 (Add Motion): filling it from the remembered entries, the host's
+// offsets and the state file, and reading it back when "~Add" is pressed.
+#include <cstdio>
+
+#include "anim/StateFile.h"
+#include "plugin/DLGAGIF2.h"
+#include "plugin/Fields.h"
+
+namespace {
+
+constexpr size_t kTextBuffer = 512;   // comment
+constexpr size_t kNumberBuffer = 32;  // every number field
+constexpr int32_t kInvalid = -2;
+
+int32_t ClampToInt32(int64_t value) {
+  if (value < INT32_MIN) return INT32_MIN;
+  if (value > INT32_MAX) return INT32_MAX;
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+void FillMotionDialog(HWND hwnd, MotionDialogData& data, const EffectRequest& request) {
+  ShowCheck(hwnd, DID_AUTOCROP, data.autoCrop);
+  ShowCheck(hwnd, DID_EXPANDANDSTORE, data.expandAndStore);
+  ShowCheck(hwnd, DID_DISPOSEUNSPECIFIED, data.disposeUnspecified);
+  ShowCheck(hwnd, DID_DONTDISPOSE, data.dontDispose);
+  ShowCheck(hwnd, DID_RESTOREBACKGROUND, data.restoreBackground);
+  ShowCheck(hwnd, DID_RESTOREPREVIOUS, data.restorePrevious);
+  ShowFieldText(hwnd, DID_COMMENT, data.comment, 256);
+  ShowFieldNumber(hwnd, DID_MOTIONDELAY, data.delay, false, 0, 7);
+
+  // The position always starts from where the host has the image: x from the
+  // left, y from the top of the host's picture (the host counts from its bottom).
+  data.x = request.offsetX;
+  int64_t y = int64_t{request.baseHeight} - request.offsetY - request.height - 1;
+  data.y = y < 0 ? 0 : ClampToInt32(y);
+  ShowFieldNumber(hwnd, DID_XPOS, data.x, false, 0, 5);
+  ShowFieldNumber(hwnd, DID_YPOS, data.y, false, 0, 5);
+
+  // The counter names the cell being added. The checks before the dialog read
+  // the header a moment ago; should it fail now, the counter says it does not know.
+  char counter[32] = "?/?";
+  AnimHeader header;
+  if (ReadStateHeader(header) == STATE_OK)
+    snprintf(counter, sizeof counter, "%d/%d", static_cast<int>(header.framesStored) + 1,
+             static_cast<int>(header.numFrames));
+  WinSetWindowText(WinWindowFromID(hwnd, DID_COUNTER), counter);
+
+  ShowFieldNumber(hwnd, DID_MOTIONMAXCOLORS, data.maxColors, true, -1, 4);
+}
+
+MotionSettings GetAGIF2Stuff(EffectRequest* request) {
+  MotionDialogData& data = *static_cast<MotionDialogData*>(request->pluginData);
+  HWND hwnd = data.hwndDialog;
+  MotionSettings s;
+
+  std::string comment = QueryFieldText(hwnd, DID_COMMENT, kTextBuffer);
+  s.autoCrop = QueryCheck(hwnd, DID_AUTOCROP);
+  s.expandAndStore = QueryCheck(hwnd, DID_EXPANDANDSTORE);
+  s.disposeUnspecified = QueryCheck(hwnd, DID_DISPOSEUNSPECIFIED);
+  s.dontDispose = QueryCheck(hwnd, DID_DONTDISPOSE);
+  s.restoreBackground = QueryCheck(hwnd, DID_RESTOREBACKGROUND);
+  s.restorePrevious = QueryCheck(hwnd, DID_RESTOREPREVIOUS);
+
+  auto number = [&](ULONG id) { return QueryFieldText(hwnd, id, kNumberBuffer); };
+  s.x = ParseDialogNumber(number(DID_XPOS).c_str(), INT32_MIN, INT32_MAX, false, 0, kInvalidPosition);
+  s.y = ParseDialogNumber(number(DID_YPOS).c_str(), INT32_MIN, INT32_MAX, false, 0, kInvalidPosition);
+  s.delay = ParseDialogNumber(number(DID_MOTIONDELAY).c_str(), 0, 655350, false, 0, kInvalid);
+  s.maxColors = ParseDialogNumber(number(DID_MOTIONMAXCOLORS).c_str(), 4, 256, true, -1, kInvalid);
+
+  // Remembered for the next dialog; x and y are set anew at every start.
+  data.comment = comment;
+  data.autoCrop = s.autoCrop;
+  data.expandAndStore = s.expandAndStore;
+  data.disposeUnspecified = s.disposeUnspecified;
+  data.dontDispose = s.dontDispose;
+  data.restoreBackground = s.restoreBackground;
+  data.restorePrevious = s.restorePrevious;
+  if (s.delay != kInvalid) data.delay = s.delay;
+  if (s.maxColors != kInvalid) data.maxColors = s.maxColors;
+
+  s.comment = data.comment;
+  return s;
+}

@@ -1,0 +1,84 @@
+// Dialog 100 (Add Still): filling it from the remembered entries, and reading
+// it back when "C~reate" is pressed.
+#include "frame/Palette.h"
+#include "plugin/DLGAGIF1.h"
+#include "plugin/Fields.h"
+
+namespace {
+
+constexpr size_t kTextBuffer = 512;     // file name and comments
+constexpr size_t kNumberBuffer = 32;    // every number field
+constexpr size_t kPaletteBuffer = 64;   // palette name
+constexpr int32_t kInvalid = -2;
+
+}  // namespace
+
+void FillStillDialog(HWND hwnd, StillDialogData& data) {
+  ShowFieldText(hwnd, DID_GIFFILENAME, data.gifFileName, 254);
+  WinSendDlgItemMsg(hwnd, DID_NUMFRAMES, SPBM_SETLIMITS, MPFROMLONG(99), MPFROMLONG(2));
+  WinSendDlgItemMsg(hwnd, DID_NUMFRAMES, SPBM_SETCURRENTVALUE, MPFROMLONG(data.numFrames), MPVOID);
+  WinSendDlgItemMsg(hwnd, DID_NUMFRAMES, SPBM_SETTEXTLIMIT, MPFROMSHORT(3), MPVOID);
+  ShowCheck(hwnd, DID_CYCLE, data.cycle);
+  ShowCheck(hwnd, DID_SKIPSIMILARLOCALS, data.skipSimilarLocals);
+  ShowCheck(hwnd, DID_REMAP, data.remap);
+  ShowFieldText(hwnd, DID_CELLCOMMENT, data.cellComment, 254);
+  ShowFieldText(hwnd, DID_GIFCOMMENT, data.gifComment, 254);
+  ShowFieldText(hwnd, DID_PALETTENAME, data.paletteName, 64);
+  ShowFieldNumber(hwnd, DID_DELAY, data.delay, false, 0, 7);
+  // Always shown, so the initial -1 (loop for ever) is seen as such.
+  ShowFieldNumber(hwnd, DID_NUMCYCLES, data.numCycles, false, 0, 7);
+  ShowFieldNumber(hwnd, DID_SIZEW, data.sizeW, true, 0, 7);
+  ShowFieldNumber(hwnd, DID_SIZEH, data.sizeH, true, 0, 7);
+  ShowFieldNumber(hwnd, DID_MAXCOLORS, data.maxColors, true, -1, 4);
+  ShowFieldNumber(hwnd, DID_TRANSIDX, data.transIdx, true, -1, 4);
+}
+
+StillSettings GetAGIF1Stuff(EffectRequest* request) {
+  StillDialogData& data = *static_cast<StillDialogData*>(request->pluginData);
+  HWND hwnd = data.hwndDialog;
+  StillSettings s;
+
+  std::string gifFileName = QueryFieldText(hwnd, DID_GIFFILENAME, kTextBuffer);
+  std::string cellComment = QueryFieldText(hwnd, DID_CELLCOMMENT, kTextBuffer);
+  std::string gifComment = QueryFieldText(hwnd, DID_GIFCOMMENT, kTextBuffer);
+  s.numFrames = QueryNumericSpinButton(hwnd, DID_NUMFRAMES);
+  s.cycle = QueryCheck(hwnd, DID_CYCLE);
+  s.skipSimilarLocals = QueryCheck(hwnd, DID_SKIPSIMILARLOCALS);
+  s.remap = QueryCheck(hwnd, DID_REMAP);
+
+  auto number = [&](ULONG id) { return QueryFieldText(hwnd, id, kNumberBuffer); };
+  s.delay = ParseDialogNumber(number(DID_DELAY).c_str(), 0, 655350, false, 0, kInvalid);
+  s.numCycles = ParseDialogNumber(number(DID_NUMCYCLES).c_str(), -1, 65535, false, 0, kInvalid);
+  // -1 loops for ever; no loop count of 0 exists.
+  if (s.numCycles == 0) s.numCycles = kInvalid;
+  s.sizeW = ParseDialogNumber(number(DID_SIZEW).c_str(), 1, INT32_MAX, true, 0, kInvalid);
+  s.sizeH = ParseDialogNumber(number(DID_SIZEH).c_str(), 1, INT32_MAX, true, 0, kInvalid);
+  s.transIdx = ParseDialogNumber(number(DID_TRANSIDX).c_str(), 0, 199, true, -1, kInvalid);
+  s.maxColors = ParseDialogNumber(number(DID_MAXCOLORS).c_str(), 4, 256, true, -1, kInvalid);
+
+  s.paletteName = QueryFieldText(hwnd, DID_PALETTENAME, kPaletteBuffer);
+  s.paletteStatus = 0;
+  if (!s.paletteName.empty() && !LoadNamedPalette(s.paletteName, s.paletteData)) s.paletteStatus = kInvalid;
+
+  // Remembered for the next dialog; an invalid number leaves the last valid one.
+  data.gifFileName = gifFileName;
+  data.cellComment = cellComment;
+  data.gifComment = gifComment;
+  data.numFrames = s.numFrames;
+  data.cycle = s.cycle;
+  data.skipSimilarLocals = s.skipSimilarLocals;
+  data.remap = s.remap;
+  if (s.numCycles != kInvalid) data.numCycles = s.numCycles;
+  if (s.delay != kInvalid) data.delay = s.delay;
+  if (s.sizeW != kInvalid) data.sizeW = s.sizeW;
+  if (s.sizeH != kInvalid) data.sizeH = s.sizeH;
+  if (s.transIdx != kInvalid) data.transIdx = s.transIdx;
+  if (s.maxColors != kInvalid) data.maxColors = s.maxColors;
+  // A name whose file was not found is not remembered.
+  if (s.paletteStatus == 0) data.paletteName = s.paletteName;
+
+  s.gifFileName = data.gifFileName;
+  s.cellComment = data.cellComment;
+  s.gifComment = data.gifComment;
+  return s;
+}
