@@ -1,0 +1,282 @@
+// The command line of agif, parsed with CLI11. Field options keep their text
+// exactly as given: the dialog, not the command line, decides what is valid.
+#include "host/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <set>
+
+#ifndef AGIF_VERSION
+#define AGIF_VERSION "0"
+#endif
+
+namespace {
+
+const char* const kMainHelp =
+    "agif builds an animated GIF one frame at a time with the Add Still and Add Motion\n"
+    "plug-ins, as an image editor would: Add Still starts the animation with its first\n"
+    "frame, each Add Motion adds the next, and the last one writes the GIF.\n";
+
+const char* const kMainExamples =
+    "Examples:\n"
+    "  agif build -o walk.gif --delay 100 --loops -1 walk1.png walk2.png walk3.png\n"
+    "  agif still -o ball.gif -n 3 --delay 200 ball1.png    (starts KVTAGIF1.DAT here)\n"
+    "  agif motion --delay 200 ball2.png\n"
+    "  agif motion --x=-30 --y 10 --dispose background ball3.png   (writes ball.gif)\n"
+    "  agif demo -o demo.gif\n"
+    "  agif plugins\n"
+    "\n"
+    "Numbers that people trip over:\n"
+    "  --loops is the repeat count written into the file: players show the animation\n"
+    "    once more than that; -1 repeats for ever.\n"
+    "  --delay is in milliseconds and is stored in hundredths of a second (1005 ms is\n"
+    "    stored as 100); browsers show frames below 20 ms for 100 ms.\n"
+    "\n"
+    "Exit status: 0 done; 1 the plug-in refused (its message is printed), a frame was\n"
+    "fully cropped, or the dialog was cancelled; 2 bad command line or unreadable image.\n"
+    "Plug-ins are loaded from AGIF_PLUGIN_DIR, else from beside the agif program.\n";
+
+// Text options whose value may be empty: `--delay ""` is taken as `--delay=`,
+// which CLI11 would otherwise not see as an empty value.
+const std::set<std::string> kTextOptions = {
+    "--file",   "--frames",       "--loops", "--delay", "--palette", "--transparent-index",
+    "--max-colors", "--size-w",   "--size-h", "--cell-comment", "--gif-comment", "--x",
+    "--y",      "--comment"};
+
+std::vector<std::string> JoinEmptyValues(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--") {
+      for (; i < argc; ++i) args.push_back(argv[i]);
+      break;
+    }
+    if (kTextOptions.count(arg) && i + 1 < argc && argv[i + 1][0] == '\0') {
+      args.push_back(arg + "=");
+      ++i;
+      continue;
+    }
+    args.push_back(arg);
+  }
+  return args;
+}
+
+// "R,G,B", "X,Y": integers separated by commas, each in [low, high].
+bool ParseIntegers(const std::string& text, size_t count, long low, long high, long* out) {
+  size_t pos = 0;
+  for (size_t i = 0; i < count; ++i) {
+    size_t used = 0;
+    long value = 0;
+    try {
+      value = std::stol(text.substr(pos), &used);
+    } catch (...) {
+      return false;
+    }
+    if (used == 0 || value < low || value > high) return false;
+    out[i] = value;
+    pos += used;
+    if (i + 1 < count) {
+      if (pos >= text.size() || text[pos] != ',') return false;
+      ++pos;
+    }
+  }
+  return pos == text.size();
+}
+
+CLI::Validator ListOf(size_t count, long low, long high, const std::string& what) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        long values[3];
+        return ParseIntegers(text, count, low, high, values) ? std::string() : "expected " + what + ", got \"" + text + "\"";
+      },
+      what);
+}
+
+// A check box option: CLI11 fills `value`, the last of the on and off forms
+// given wins; `target` stays unset when neither is given.
+struct BoxOption {
+  CLI::Option* option;
+  std::optional<bool>* target;
+  std::unique_ptr<bool> value;
+};
+
+struct Options {
+  std::string transparentColor = "255,0,255";
+  std::string offset = "0,0";
+  int32_t baseHeight = 0;
+  std::vector<BoxOption> boxes;
+};
+
+void GroupNewOptions(CLI::App* app, const std::vector<CLI::Option*>& before, const std::string& group) {
+  for (CLI::Option* option : app->get_options())
+    if (std::find(before.begin(), before.end(), option) == before.end()) option->group(group);
+}
+
+void AddText(CLI::App* app, const std::string& names, std::optional<std::string>& target, const std::string& help,
+             const std::string& type = "TEXT") {
+  app->add_option(names, target, help)->type_name(type)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+void AddBox(Options& raw, CLI::App* app, const std::string& on, const std::string& off, std::optional<bool>& target,
+            const std::string& help) {
+  BoxOption box{nullptr, &target, std::make_unique<bool>(false)};
+  box.option = app->add_flag(off.empty() ? on : on + ",!" + off, *box.value, help);
+  raw.boxes.push_back(std::move(box));
+}
+
+void AddStillFields(Options& raw, CLI::App* app, FieldOptions& f, bool withFrames) {
+  std::vector<CLI::Option*> before = app->get_options();
+  AddText(app, "-o,--file", f.file, "GIF file to write (File Name)", "NAME");
+  if (withFrames) AddText(app, "-n,--frames", f.frames, "number of frames of the animation, 2..99 (Num Frames)", "N");
+  AddBox(raw, app, "--cycle", "--no-cycle", f.cycle, "loop the animation (Cycle; ticked unless --no-cycle)");
+  AddText(app, "--loops", f.loops,
+          "repeat count written into the file; players show the animation once more than that; -1 repeats for ever "
+          "(default -1)");
+  AddText(app, "--palette", f.palette, "named palette PALETTE/NAME.PAL that supplies the transparent colour", "NAME");
+  AddText(app, "--transparent-index", f.transparentIndex, "palette entry 0..199 shown as transparent (needs --palette)");
+  AddBox(raw, app, "--remap", "", f.remap, "tick Attempt remap");
+  AddBox(raw, app, "--skip-similar-locals", "--no-skip-similar-locals", f.skipSimilarLocals,
+         "leave out a frame's colour table when it equals the first frame's (default on)");
+  AddText(app, "--size-w", f.sizeW, "keep only the left TEXT pixel columns of every frame (blank: all)");
+  AddText(app, "--size-h", f.sizeH, "keep only the top TEXT pixel rows of every frame (blank: all)");
+  AddText(app, "--cell-comment", f.cellComment, "comment of the first frame");
+  AddText(app, "--gif-comment", f.gifComment, "comment of the GIF file");
+  GroupNewOptions(app, before, "Add Still fields (dialog 100)");
+}
+
+void AddMotionFields(Options& raw, CLI::App* app, FieldOptions& f) {
+  std::vector<CLI::Option*> before = app->get_options();
+  AddText(app, "--x", f.x, "cell position from the left of frame 1 (default: the --offset x)");
+  AddText(app, "--y", f.y, "cell position from the top of frame 1 (default: from --offset and --base-height)");
+  AddBox(raw, app, "--auto-crop", "--no-auto-crop", f.autoCrop,
+         "trim the cell to what differs from frame 1 (Auto-Crop; on unless --no-auto-crop)");
+  AddBox(raw, app, "--expand", "", f.expand, "paste the image onto frame 1 first (Expand & Store)");
+  app->add_option("--dispose", f.dispose, "what becomes of the cell before the next one is shown")
+      ->type_name("unspecified|none|background|previous")
+      ->check(CLI::IsMember({"unspecified", "none", "background", "previous"}))
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  AddText(app, "--comment", f.comment, "comment of the cell");
+  GroupNewOptions(app, before, "Add Motion fields (dialog 200)");
+}
+
+void AddCommonFields(CLI::App* app, FieldOptions& f) {
+  std::vector<CLI::Option*> before = app->get_options();
+  AddText(app, "--delay", f.delay,
+          "how long the frame shows, in milliseconds, stored in hundredths of a second (default 1000)");
+  AddText(app, "--max-colors", f.maxColors, "colour limit 4..256 of a frame (blank: 256)");
+  GroupNewOptions(app, before, "Fields of both dialogs");
+}
+
+void AddHostOptions(CLI::App* app, HostOptions& host, Options& raw) {
+  const char* group = "Host options";
+  app->add_option("--transparent-color", raw.transparentColor,
+                  "colour given to pixels whose alpha is below 128; those pixels are transparent in the GIF")
+      ->type_name("R,G,B")
+      ->check(ListOf(3, 0, 255, "R,G,B with each 0..255"))
+      ->default_str("255,0,255")
+      ->group(group);
+  app->add_option("--offset", raw.offset, "the image's place in the host's picture (x, and y from its bottom)")
+      ->type_name("X,Y")
+      ->check(ListOf(2, -2147483647L, 2147483647L, "X,Y as two integers"))
+      ->default_str("0,0")
+      ->group(group);
+  app->add_option("--base-height", raw.baseHeight, "height of the host's picture (default: the image's height)")
+      ->type_name("H")
+      ->group(group);
+  app->add_flag("-i,--interactive", host.interactive, "fill the dialog yourself")->group(group);
+  app->add_flag("-q,--quiet", host.quiet, "no progress bar")->group(group);
+}
+
+void ApplyHostOptions(CLI::App* app, const Options& raw, HostOptions& host) {
+  long rgb[3], xy[2];
+  ParseIntegers(raw.transparentColor, 3, 0, 255, rgb);
+  for (int i = 0; i < 3; ++i) host.placement.transparentColor[i] = uint8_t(rgb[i]);
+  ParseIntegers(raw.offset, 2, -2147483647L, 2147483647L, xy);
+  host.placement.offsetX = int32_t(xy[0]);
+  host.placement.offsetY = int32_t(xy[1]);
+  if (app->count("--base-height")) host.placement.baseHeight = raw.baseHeight;
+}
+
+}  // namespace
+
+int ParseCommandLine(int argc, char** argv, CommandLine& line) {
+  CLI::App app(kMainHelp, "agif");
+  app.footer(kMainExamples);
+  app.set_version_flag("--version", std::string("agif ") + AGIF_VERSION);
+  app.require_subcommand(1, 1);
+  app.fallthrough(false);
+
+  Options raw;
+  CLI::App* still = app.add_subcommand("still", "Add Still on IMAGE: start an animation with IMAGE as frame 1 "
+                                                "(loads agstill.so only)");
+  still->add_option("image", line.images, "the image (PNG, JPEG, binary PPM/PGM)")->required()->expected(1);
+  AddStillFields(raw, still, line.fields, true);
+  AddCommonFields(still, line.fields);
+  AddHostOptions(still, line.host, raw);
+  still->footer(
+      "Examples:\n"
+      "  agif still -o anim.gif -n 4 --delay 150 --loops 2 first.png\n"
+      "  agif still -o anim.gif -n 2 --no-cycle --max-colors 64 --gif-comment 'made by agif' first.jpg\n"
+      "It writes KVTAGIF1.DAT in the current directory; `agif motion` adds the other frames.\n"
+      "--loops 2 makes players show the animation 3 times; -1 repeats for ever.");
+
+  CLI::App* motion = app.add_subcommand("motion", "Add Motion on IMAGE: add it as the next frame of the animation "
+                                                  "in progress; the last one writes the GIF (loads agmotion.so only)");
+  motion->add_option("image", line.images, "the image (PNG, JPEG, binary PPM/PGM)")->required()->expected(1);
+  AddMotionFields(raw, motion, line.fields);
+  AddCommonFields(motion, line.fields);
+  AddHostOptions(motion, line.host, raw);
+  motion->footer(
+      "Examples:\n"
+      "  agif motion --delay 150 second.png\n"
+      "  agif motion --x=-30 --y 10 --no-auto-crop --dispose background third.png\n"
+      "  agif motion --expand --comment 'the end' last.ppm\n"
+      "A frame that shows nothing new against frame 1 is reported as fully cropped (exit 1).");
+
+  CLI::App* build = app.add_subcommand("build", "one host session: Add Still on the first image, Add Motion on each "
+                                                "further one; writes OUT.gif");
+  build->add_option("images", line.images, "2 to 99 images, one per frame, in order")->required();
+  AddStillFields(raw, build, line.fields, false);
+  build->get_option("--file")->required();
+  AddMotionFields(raw, build, line.fields);
+  AddCommonFields(build, line.fields);
+  AddHostOptions(build, line.host, raw);
+  build->footer(
+      "Examples:\n"
+      "  agif build -o walk.gif walk*.png\n"
+      "  agif build -o slides.gif --delay 2000 --loops -1 --max-colors 128 a.jpg b.jpg c.jpg\n"
+      "  agif build -o once.gif --no-cycle --dispose background f1.ppm f2.ppm\n"
+      "The frame count is the number of images. The Add Motion fields apply to every frame\n"
+      "after the first; a frame that equals frame 1 is added again with Auto-Crop off.");
+
+  CLI::App* demo = app.add_subcommand("demo", "build an animation from the sample frames that ship with agif and "
+                                              "print its path");
+  demo->add_option("-o,--file", line.fields.file, "GIF file to write")->type_name("NAME")->default_str("demo.gif");
+  demo->add_flag("-q,--quiet", line.host.quiet, "no progress bar");
+  demo->footer("Example:\n  agif demo && xdg-open demo.gif");
+
+  CLI::App* plugins = app.add_subcommand("plugins", "load and register both plug-ins and list their menu entries "
+                                                    "(an animation in progress is left alone)");
+  plugins->footer("Example:\n  AGIF_PLUGIN_DIR=build/bin agif plugins");
+
+  std::vector<std::string> args = JoinEmptyValues(argc, argv);
+  std::reverse(args.begin(), args.end());  // CLI11 takes a vector in reverse order
+  try {
+    app.parse(args);
+  } catch (const CLI::ParseError& e) {
+    int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+  for (CLI::App* sub : {still, motion, build, demo, plugins}) {
+    if (sub->parsed()) {
+      line.command = sub->get_name();
+      if (sub != demo && sub != plugins) ApplyHostOptions(sub, raw, line.host);
+    }
+  }
+  for (BoxOption& box : raw.boxes)
+    if (box.option->count() > 0) *box.target = *box.value;
+  return -1;
+}

@@ -1,0 +1,158 @@
+// still, motion and build: read the image, load the plug-in, let the scripted
+// user fill the dialog and press OK, and tell what came of it.
+#include "host/Commands.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "host/Progress.h"
+
+namespace {
+
+void Say(const std::string& text) { std::fprintf(stderr, "agif: %s\n", text.c_str()); }
+
+bool RefuseInteractive(const CommandLine& line) {
+  if (!line.host.interactive) return false;
+  Say("-i: this build of agif has no interactive dialogs; give the fields as options instead (see agif " +
+      line.command + " --help)");
+  return true;
+}
+
+ImageReadOptions ReadOptionsOf(const CommandLine& line, bool headerOnly) {
+  ImageReadOptions options;
+  for (int i = 0; i < 3; ++i) options.transparentColor[i] = line.host.placement.transparentColor[i];
+  options.maxPixels = MaxPixelsSetting();
+  options.headerOnly = headerOnly;
+  return options;
+}
+
+bool ReadPicture(const CommandLine& line, const std::string& path, HostPicture& picture) {
+  std::string error;
+  if (ReadImageFile(path, ReadOptionsOf(line, false), picture, error)) return true;
+  Say(error);
+  return false;
+}
+
+const LoadedPlugin* Load(const char* fileName) {
+  PmScriptedInstall({});  // a plug-in that cannot start says why in a message box
+  std::string error;
+  const LoadedPlugin* plugin = LoadPlugin(PluginDirectory(), fileName, error);
+  if (plugin == nullptr) {
+    for (const PmRecordedMessageBox& box : PmScriptedMessageBoxes()) std::fprintf(stderr, "%s\n", box.text.c_str());
+    Say(error);
+  }
+  return plugin;
+}
+
+void PrintNoteOnce(const std::string& note) {
+  if (!note.empty()) Say(note);
+}
+
+// Prints what the user would have seen and the plug-in's diagnostics, in that
+// order, and gives the exit status. Every refusal shows a message box and
+// leaves the dialog open, so a dialog that ended without one ended by OK.
+int Report(const EffectOutcome& outcome, bool printMessages = true) {
+  for (const std::string& note : outcome.notes) Say(note);
+  if (printMessages)
+    for (const std::string& text : outcome.messages) std::fprintf(stderr, "%s\n", text.c_str());
+  std::fputs(outcome.diagnostics.c_str(), stderr);
+  if (!outcome.messages.empty()) return kExitRefused;
+  if (outcome.dialogs == 0) {
+    Say("the plug-in ended without showing its dialog (it returned " + std::to_string(outcome.result) + ")");
+    return kExitRefused;
+  }
+  return kExitDone;
+}
+
+bool OnlyFullyCropped(const EffectOutcome& outcome) {
+  return outcome.messages.size() == 1 && outcome.messages[0] == kFullyCroppedMessage;
+}
+
+}  // namespace
+
+int RunStill(const CommandLine& line) {
+  if (RefuseInteractive(line)) return kExitUsage;
+  HostPicture picture;
+  if (!ReadPicture(line, line.images.at(0), picture)) return kExitUsage;
+  const LoadedPlugin* still = Load(kStillPluginFile);
+  if (still == nullptr) return kExitRefused;
+  PrintNoteOnce(ShortDelayNote(line.fields.delay));
+  ProgressStartFrame(1, 0);
+  return Report(RunEffect(*still, picture, line.host.placement, StillScript(line.fields), 1));
+}
+
+int RunMotion(const CommandLine& line) {
+  if (RefuseInteractive(line)) return kExitUsage;
+  HostPicture picture;
+  if (!ReadPicture(line, line.images.at(0), picture)) return kExitUsage;
+  // Only agmotion: registering agstill would delete the animation in progress.
+  const LoadedPlugin* motion = Load(kMotionPluginFile);
+  if (motion == nullptr) return kExitRefused;
+  PrintNoteOnce(ShortDelayNote(line.fields.delay));
+  ProgressStartFrame(1, 0);
+  bool autoCrop = line.fields.autoCrop.value_or(true);
+  return Report(RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, autoCrop), 1));
+}
+
+int RunBuild(const CommandLine& line) {
+  if (RefuseInteractive(line)) return kExitUsage;
+  const int count = int(line.images.size());
+  if (count < kMinBuildImages || count > kMaxBuildImages) {
+    Say("build takes 2 to 99 images, one for each frame; " + std::to_string(count) + " given");
+    return kExitUsage;
+  }
+  if (!line.fields.file || line.fields.file->empty()) {
+    Say("build needs the GIF file to write: -o OUT.gif");
+    return kExitUsage;
+  }
+  // Every image is checked before the animation starts, so that a bad file
+  // late in the list does not leave a half-built animation behind.
+  for (const std::string& path : line.images) {
+    HostPicture header;
+    std::string error;
+    if (!ReadImageFile(path, ReadOptionsOf(line, true), header, error)) {
+      Say(error);
+      return kExitUsage;
+    }
+  }
+  // One host session with both plug-ins, so remembered entries carry from frame to frame.
+  const LoadedPlugin* still = Load(kStillPluginFile);
+  if (still == nullptr) return kExitRefused;
+  const LoadedPlugin* motion = Load(kMotionPluginFile);
+  if (motion == nullptr) return kExitRefused;
+  PrintNoteOnce(ShortDelayNote(line.fields.delay));
+
+  FieldOptions stillFields = line.fields;
+  stillFields.frames = std::to_string(count);
+  HostPicture picture;
+  if (!ReadPicture(line, line.images[0], picture)) return kExitUsage;
+  ProgressStartFrame(1, count);
+  int status = Report(RunEffect(*still, picture, line.host.placement, StillScript(stillFields), 1));
+  if (status != kExitDone) return status;
+
+  const bool autoCrop = line.fields.autoCrop.value_or(true);
+  for (int k = 2; k <= count; ++k) {
+    const std::string& path = line.images[size_t(k - 1)];
+    if (!ReadPicture(line, path, picture)) return kExitUsage;
+    ProgressStartFrame(k, count);
+    EffectOutcome outcome =
+        RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, autoCrop), uint32_t(k));
+    if (autoCrop && OnlyFullyCropped(outcome)) {
+      // Nothing differs from frame 1, but the frame keeps its place and timing.
+      Report(outcome, false);
+      Say("note: frame " + std::to_string(k) + " (" + path +
+          ") shows nothing new against frame 1; added again with Auto-Crop off");
+      ProgressStartFrame(k, count);
+      outcome = RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, false), uint32_t(k));
+    }
+    status = Report(outcome);
+    if (status != kExitDone) return status;
+  }
+  struct stat info {};
+  if (stat(line.fields.file->c_str(), &info) != 0) {
+    Say(*line.fields.file + ": the animation was completed but the GIF file is not there");
+    return kExitRefused;
+  }
+  return kExitDone;
+}

@@ -1,0 +1,41 @@
+// The subcommands of agif.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/Effect.h"
+#include "host/FieldScript.h"
+
+// Exit status.
+constexpr int kExitDone = 0;     // the action did what was asked
+constexpr int kExitRefused = 1;  // a message box was shown, the dialog was cancelled, or a plug-in failed
+constexpr int kExitUsage = 2;    // bad command line or unreadable image
+
+constexpr int kMinBuildImages = 2;
+constexpr int kMaxBuildImages = 99;
+constexpr const char* kFullyCroppedMessage = "Subimage is fully cropped;\nIt was not added.";
+
+struct HostOptions {
+  HostPlacement placement;
+  bool interactive = false;
+  bool quiet = false;
+};
+
+struct CommandLine {
+  std::string command;              // still, motion, build, demo, plugins
+  std::vector<std::string> images;  // still and motion: one
+  FieldOptions fields;
+  HostOptions host;
+};
+
+int RunStill(const CommandLine& line);
+int RunMotion(const CommandLine& line);
+int RunBuild(const CommandLine& line);
+int RunDemo(const CommandLine& line);
+int RunPlugins(const CommandLine& line);
+
+// The folder of the sample frames: beside the program, else where the build put them.
+std::string SampleDirectory();
+// The sample frames, in order.
+std::vector<std::string> SampleFrames(const std::string& dir);

@@ -1,0 +1,112 @@
+// Turning the field options into the user's steps on the dialog.
+#include "host/FieldScript.h"
+
+#include <cctype>
+
+#include "host/DialogControls.h"
+
+namespace {
+
+void Type(std::vector<PmScriptAction>& script, USHORT id, const std::optional<std::string>& text) {
+  if (text) script.push_back(PmScriptAction{PM_TYPE, id, *text, 0});
+}
+
+void Check(std::vector<PmScriptAction>& script, USHORT id, std::optional<bool> checked) {
+  if (checked) script.push_back(PmScriptAction{PM_CHECK, id, "", *checked ? 1 : 0});
+}
+
+void Click(std::vector<PmScriptAction>& script, USHORT id) { script.push_back(PmScriptAction{PM_CLICK, id, "", 0}); }
+
+struct ControlOption {
+  unsigned id;
+  const char* option;
+};
+
+const ControlOption kControlOptions[] = {
+    {kStillFile, "--file"},
+    {kStillFrames, "--frames"},
+    {kStillLoops, "--loops"},
+    {kStillDelay, "--delay"},
+    {kStillPalette, "--palette"},
+    {kStillTransparentIndex, "--transparent-index"},
+    {kStillMaxColors, "--max-colors"},
+    {kStillSizeW, "--size-w"},
+    {kStillSizeH, "--size-h"},
+    {kStillCellComment, "--cell-comment"},
+    {kStillGifComment, "--gif-comment"},
+    {kMotionX, "--x"},
+    {kMotionY, "--y"},
+    {kMotionDelay, "--delay"},
+    {kMotionMaxColors, "--max-colors"},
+    {kMotionComment, "--comment"},
+};
+
+}  // namespace
+
+std::vector<PmScriptAction> StillScript(const FieldOptions& f) {
+  std::vector<PmScriptAction> script;
+  Type(script, kStillFile, f.file);
+  Type(script, kStillFrames, f.frames);
+  Check(script, kStillCycle, f.cycle);
+  Type(script, kStillLoops, f.loops);
+  Type(script, kStillDelay, f.delay);
+  Type(script, kStillPalette, f.palette);
+  Type(script, kStillTransparentIndex, f.transparentIndex);
+  Check(script, kStillRemap, f.remap);
+  Check(script, kStillSkipSimilarLocals, f.skipSimilarLocals);
+  Type(script, kStillMaxColors, f.maxColors);
+  Type(script, kStillSizeW, f.sizeW);
+  Type(script, kStillSizeH, f.sizeH);
+  Type(script, kStillCellComment, f.cellComment);
+  Type(script, kStillGifComment, f.gifComment);
+  Click(script, kButtonOk);
+  return script;
+}
+
+std::vector<PmScriptAction> MotionScript(const FieldOptions& f, bool autoCrop) {
+  std::vector<PmScriptAction> script;
+  Check(script, kMotionAutoCrop, autoCrop);
+  Type(script, kMotionX, f.x);
+  Type(script, kMotionY, f.y);
+  Check(script, kMotionExpand, f.expand);
+  Type(script, kMotionDelay, f.delay);
+  Type(script, kMotionMaxColors, f.maxColors);
+  if (f.dispose) {
+    const std::string& d = *f.dispose;
+    USHORT id = d == "unspecified" ? kMotionDisposeUnspecified
+                : d == "none"      ? kMotionDisposeNone
+                : d == "background" ? kMotionDisposeBackground
+                                    : kMotionDisposePrevious;
+    Click(script, id);
+  }
+  Type(script, kMotionComment, f.comment);
+  Click(script, kButtonOk);
+  return script;
+}
+
+const char* OptionOfControl(unsigned id) {
+  for (const ControlOption& c : kControlOptions)
+    if (c.id == id) return c.option;
+  return "a field";
+}
+
+bool LeadingNumber(const std::string& text, long long& value) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  long long v = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    if (v < 1000000000000LL) v = v * 10 + (text[i] - '0');  // large enough to be out of every range
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+std::string ShortDelayNote(const std::optional<std::string>& delay) {
+  long long ms = 0;
+  if (!delay || !LeadingNumber(*delay, ms) || ms < 0 || ms >= 20) return "";
+  return "note: a delay of " + std::to_string(ms) + " ms is stored as " + std::to_string(ms / 10) +
+         "/100 s; browsers show frames shorter than 20 ms for 100 ms";
+}

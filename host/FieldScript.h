@@ -1,0 +1,35 @@
+// The field options of the command line and the user actions they become:
+// each text is typed into its control as given, each box set, then OK pressed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pm/ScriptedFrontEnd.h"
+
+struct FieldOptions {
+  // Add Still (dialog 100)
+  std::optional<std::string> file, frames, loops, palette, transparentIndex, sizeW, sizeH, cellComment, gifComment;
+  std::optional<bool> cycle, remap, skipSimilarLocals;
+  // Both dialogs
+  std::optional<std::string> delay, maxColors;
+  // Add Motion (dialog 200)
+  std::optional<std::string> x, y, comment, dispose;  // dispose: unspecified, none, background, previous
+  std::optional<bool> autoCrop, expand;
+};
+
+// Dialog 100: the given fields, then OK.
+std::vector<PmScriptAction> StillScript(const FieldOptions& fields);
+// Dialog 200: the given fields, Auto-Crop set to `autoCrop` (every frame gets
+// the state asked for), then OK.
+std::vector<PmScriptAction> MotionScript(const FieldOptions& fields, bool autoCrop);
+
+// The command-line option that fills control `id`, for notes about it.
+const char* OptionOfControl(unsigned id);
+
+// The delay in milliseconds as the dialog will read it ("%d": leading blanks,
+// a sign, digits, the rest ignored); false when the text holds no number.
+bool LeadingNumber(const std::string& text, long long& value);
+// A note for a delay that browsers do not honour, or "" when there is none.
+std::string ShortDelayNote(const std::optional<std::string>& delay);

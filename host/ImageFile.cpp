@@ -1,0 +1,91 @@
+// Choosing the reader by the file's first bytes, and the checks all readers share.
+#include "host/ImageFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+uint64_t MaxPixelsSetting() {
+  const uint64_t fallback = uint64_t(1) << 27;
+  const char* text = std::getenv("AGIF_MAX_PIXELS");
+  if (text == nullptr || *text == '\0') return fallback;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long value = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value == 0 || text[0] == '-') return fallback;
+  return value;
+}
+
+ImageFormat SniffImageFormat(const uint8_t* bytes, size_t count) {
+  static const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (count >= 8 && std::memcmp(bytes, pngSignature, 8) == 0) return IMAGE_PNG;
+  if (count >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) return IMAGE_JPEG;
+  if (count >= 2 && bytes[0] == 'P') {
+    if (bytes[1] == '5' || bytes[1] == '6') return IMAGE_PNM;
+    if (bytes[1] == '1' || bytes[1] == '2' || bytes[1] == '3' || bytes[1] == '4' || bytes[1] == '7')
+      return IMAGE_PNM_OTHER;
+  }
+  return IMAGE_UNKNOWN;
+}
+
+bool CheckImageSize(const std::string& path, uint64_t width, uint64_t height, uint64_t maxPixels, std::string& error) {
+  if (width == 0 || height == 0) {
+    error = path + ": the image is " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels; an image needs at least one pixel";
+    return false;
+  }
+  if (width > uint64_t(kMaxImageSide) || height > uint64_t(kMaxImageSide)) {
+    error = path + ": the image is " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels; a GIF side can be at most " + std::to_string(kMaxImageSide);
+    return false;
+  }
+  if (width * height > maxPixels) {
+    error = path + ": the image has " + std::to_string(width * height) + " pixels, more than AGIF_MAX_PIXELS (" +
+            std::to_string(maxPixels) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool ReadImageFile(const std::string& path, const ImageReadOptions& options, HostPicture& picture, std::string& error) {
+  picture = HostPicture{};
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    error = path + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    error = path + ": is a directory, not an image file";
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = path + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  uint8_t magic[8] = {};
+  size_t got = std::fread(magic, 1, sizeof magic, file);
+  bool ok = false;
+  if (got == 0) {
+    error = path + (std::ferror(file) ? ": cannot read: " + std::string(std::strerror(errno)) : ": the file is empty");
+  } else if (std::fseek(file, 0, SEEK_SET) != 0) {
+    error = path + ": cannot read: " + std::strerror(errno);
+  } else {
+    switch (SniffImageFormat(magic, got)) {
+      case IMAGE_PNG: ok = ReadPngFile(file, path, options, picture, error); break;
+      case IMAGE_JPEG: ok = ReadJpegFile(file, path, options, picture, error); break;
+      case IMAGE_PNM: ok = ReadPnmFile(file, path, options, picture, error); break;
+      case IMAGE_PNM_OTHER:
+        error = path + ": a plain-text, bitmap or PAM netpbm file; agif reads only " + std::string(kFormatsRead);
+        break;
+      case IMAGE_UNKNOWN:
+        error = path + ": not an image format agif reads (it reads " + std::string(kFormatsRead) + ")";
+        break;
+    }
+  }
+  std::fclose(file);
+  if (!ok) picture = HostPicture{};
+  return ok;
+}

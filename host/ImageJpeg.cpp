@@ -1,0 +1,93 @@
+// JPEG through libjpeg-turbo, decoded straight into blue, green, red rows.
+// Errors jump back here instead of ending the program.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>  // needs size_t and FILE first
+#include <jerror.h>
+
+#include "host/ImageFile.h"
+
+namespace {
+
+// What must survive a longjmp lives outside the frame that calls setjmp.
+struct JpegRead {
+  jpeg_error_mgr manager;  // first: libjpeg hands back a pointer to it
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+  jpeg_decompress_struct info;
+  std::vector<uint8_t> row;  // one CMYK row
+};
+
+void JpegFail(j_common_ptr info) {
+  auto* read = reinterpret_cast<JpegRead*>(info->err);
+  (*info->err->format_message)(info, read->message);
+  std::longjmp(read->jump, 1);
+}
+
+// libjpeg only warns when the data ends early and fills the rest with grey;
+// a cut-off file is an error here.
+void JpegMessage(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) JpegFail(info);
+}
+
+bool DecodeJpeg(std::FILE* file, const std::string& path, const ImageReadOptions& options, HostPicture& picture,
+                JpegRead& read, std::string& error) {
+  jpeg_decompress_struct& info = read.info;
+  info.err = jpeg_std_error(&read.manager);
+  read.manager.error_exit = JpegFail;
+  read.manager.emit_message = JpegMessage;
+  if (setjmp(read.jump)) {
+    jpeg_destroy_decompress(&info);
+    error = path + ": unreadable JPEG file (" + read.message + ")";
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+  if (!CheckImageSize(path, info.image_width, info.image_height, options.maxPixels, error)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  picture.width = int32_t(info.image_width);
+  picture.height = int32_t(info.image_height);
+  if (options.headerOnly) {
+    jpeg_destroy_decompress(&info);
+    return true;
+  }
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  jpeg_start_decompress(&info);
+  const size_t width = info.output_width, height = info.output_height;
+  picture.pixels.resize(width * height * 3);
+  if (cmyk) read.row.resize(width * 4);
+  // Adobe writes CMYK inverted (0 = full ink); that is what nearly every CMYK JPEG is.
+  const bool inverted = info.saw_Adobe_marker;
+  while (info.output_scanline < info.output_height) {
+    uint8_t* out = picture.pixels.data() + (height - 1 - info.output_scanline) * width * 3;
+    JSAMPROW target = cmyk ? read.row.data() : out;
+    jpeg_read_scanlines(&info, &target, 1);
+    if (cmyk) {
+      for (size_t x = 0; x < width; ++x) {
+        unsigned c = read.row[4 * x], m = read.row[4 * x + 1], y = read.row[4 * x + 2], k = read.row[4 * x + 3];
+        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        out[3 * x] = uint8_t((y * k + 127) / 255);
+        out[3 * x + 1] = uint8_t((m * k + 127) / 255);
+        out[3 * x + 2] = uint8_t((c * k + 127) / 255);
+      }
+    }
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+}  // namespace
+
+bool ReadJpegFile(std::FILE* file, const std::string& path, const ImageReadOptions& options, HostPicture& picture,
+                  std::string& error) {
+  JpegRead read{};
+  return DecodeJpeg(file, path, options, picture, read, error);
+}

@@ -1,0 +1,20 @@
+// agif: the stand-in for the host editor.
+#include <unistd.h>
+
+#include "host/CommandLine.h"
+#include "host/Progress.h"
+
+int main(int argc, char** argv) {
+  CommandLine line;
+  int status = ParseCommandLine(argc, argv, line);
+  if (status >= 0) return status;
+  // The bar keeps its own copy of the terminal: standard error is held back
+  // while a plug-in runs.
+  bool bar = !line.host.quiet && isatty(2);
+  ProgressSetup(bar, bar ? dup(2) : -1);
+  if (line.command == "still") return RunStill(line);
+  if (line.command == "motion") return RunMotion(line);
+  if (line.command == "build") return RunBuild(line);
+  if (line.command == "demo") return RunDemo(line);
+  return RunPlugins(line);
+}
