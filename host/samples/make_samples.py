@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Writes the sample frames of `agif demo`: frame1.png .. frame8.png, 160x120 RGBA.
+
+A ring-shaped ball flies down over a still landscape. Its hole is transparent
+(alpha 0), its colour turns from frame to frame, and sky, sun and hills are
+shaded, so frame 1 fills a 256-colour table and every later cell needs one of
+its own. The ball only moves right and down, so each cell that Auto-Crop trims
+against frame 1 covers every earlier ball.
+
+Run from anywhere: python3 host/samples/make_samples.py
+"""
+import colorsys
+import math
+import os
+import struct
+import zlib
+
+W, H = 160, 120
+FRAMES = 8
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def write_png(path, rows):
+    """rows: list of H lists of (r, g, b, a). Filter 'Up' keeps gradients small."""
+    raw = bytearray()
+    previous = bytes(W * 4)
+    for row in rows:
+        line = bytes(v for px in row for v in px)
+        raw.append(2)  # Up
+        raw.extend((line[i] - previous[i]) & 0xFF for i in range(len(line)))
+        previous = line
+    data = b"\x89PNG\r\n\x1a\n"
+    data += png_chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0))
+    data += png_chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    data += png_chunk(b"IEND", b"")
+    with open(path, "wb") as out:
+        out.write(data)
+
+
+def background(x, y):
+    horizon = 78 + 8 * math.sin(x / 23.0)
+    if y < horizon:  # sky, lighter toward the horizon, with a sun at the top right
+        t = y / horizon
+        r, g, b = 70 + 120 * t, 130 + 90 * t, 220 + 30 * t
+        d = math.hypot(x - 128, y - 22)
+        if d < 26:
+            glow = (1 - d / 26) ** 1.5
+            r, g, b = r + (255 - r) * glow, g + (230 - g) * glow, b + (120 - b) * glow
+        return (int(r), int(g), int(b), 255)
+    t = (y - horizon) / (H - horizon + 1)  # hills, darker toward the front
+    return (int(60 - 30 * t), int(170 - 70 * t + 10 * math.sin(x / 9.0)), int(50 - 20 * t), 255)
+
+
+def ball(frame, x, y):
+    """The ball's pixel at (x, y), or None outside it."""
+    t = frame / (FRAMES - 1)
+    cx, cy = 14 + 128 * t, 24 + 70 * t * t
+    d = math.hypot(x - cx, y - cy)
+    if d > 10:
+        return None
+    if d < 4:
+        return (0, 0, 0, 0)  # the hole
+    hue = (0.02 + 0.11 * frame) % 1.0
+    light = 0.35 + 0.45 * max(0.0, 1 - math.hypot(x - cx + 4, y - cy + 4) / 14)
+    r, g, b = colorsys.hls_to_rgb(hue, light, 0.9)
+    return (int(r * 255), int(g * 255), int(b * 255), 255)
+
+
+def main():
+    scene = [[background(x, y) for x in range(W)] for y in range(H)]
+    for frame in range(FRAMES):
+        rows = [[ball(frame, x, y) or scene[y][x] for x in range(W)] for y in range(H)]
+        write_png(os.path.join(HERE, "frame%d.png" % (frame + 1)), rows)
+
+
+if __name__ == "__main__":
+    main()
