@@ -1,53 +1,68 @@
 #include "quant/Histogram.h"
 
-#include <algorithm>
 #include <memory>
 
-bool BuildColorHash(const std::vector<uint8_t>& pixels, int32_t limit, ColorHashTable& table) {
-  ClearColorHash(table);
-  const size_t pixelCount = pixels.size() / 3;
-  table.nodes.reserve(std::min<size_t>(pixelCount, size_t(limit) + 1));
+namespace {
+
+// Whether pixels hold at most maxColors distinct colours. A bit per possible
+// colour (2 MB at full precision) finds out far faster than the table, so an
+// attempt that is bound to fail costs little.
+bool HasAtMostColors(const std::vector<uint8_t>& pixels, int channelMax, int32_t maxColors) {
+  int bits = 0;
+  while ((1 << bits) <= channelMax) ++bits;
+  std::vector<uint64_t> seen((size_t(1) << 3 * bits) / 64 + 1, 0);
   int32_t distinct = 0;
-  // Runs of one colour are common; remembering the last node skips their hashing.
-  uint32_t lastColor = 0;
-  int32_t lastNode = -1;
   const uint8_t* p = pixels.data();
-  for (size_t i = 0; i < pixelCount; ++i, p += 3) {
-    const uint32_t color = PackColor(p[0], p[1], p[2]);
-    if (lastNode >= 0 && color == lastColor) {
-      ++table.nodes[lastNode].value;
+  const uint8_t* end = p + pixels.size() / 3 * 3;
+  for (; p != end; p += 3) {
+    const uint32_t key = uint32_t(p[0]) | uint32_t(p[1]) << bits | uint32_t(p[2]) << 2 * bits;
+    uint64_t& word = seen[key >> 6];
+    const uint64_t bit = uint64_t(1) << (key & 63);
+    if (!(word & bit)) {
+      word |= bit;
+      if (++distinct > maxColors) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BuildColorHash(const std::vector<uint8_t>& pixels, int channelMax, int32_t limit,
+                    ColorHashTable& table) {
+  ClearColorHash(table, channelMax);
+  if (!HasAtMostColors(pixels, channelMax, limit + 1)) return false;
+  int32_t distinct = 0;
+  const uint8_t* p = pixels.data();
+  const uint8_t* end = p + pixels.size() / 3 * 3;
+  for (; p != end; p += 3) {
+    const int32_t n = FindColorNode(table, p[0], p[1], p[2]);
+    if (n >= 0) {
+      ++table.nodes[size_t(n)].value;
       continue;
     }
-    const int bucket = HashColor(p[0], p[1], p[2]);
-    int32_t n = FindColorNode(table, bucket, color);
-    if (n >= 0) {
-      ++table.nodes[n].value;
-    } else {
-      if (distinct > limit) {
-        ClearColorHash(table);
-        return false;
-      }
-      ++distinct;
-      n = InsertColorNode(table, bucket, color, 1);
+    // The count before this colour: more than limit already means one too many.
+    if (distinct > limit) {
+      ClearColorHash(table, channelMax);
+      return false;
     }
-    lastColor = color;
-    lastNode = n;
+    ++distinct;
+    InsertColorNode(table, p[0], p[1], p[2], 1);
   }
   return true;
 }
 
 std::optional<std::vector<HistogramEntry>> BuildHistogram(const std::vector<uint8_t>& pixels,
-                                                          int32_t limit) {
-  // 26 KB of bucket heads: kept off the stack of the host's UI thread.
+                                                          int channelMax, int32_t limit) {
+  // Bucket heads and index: kept off the stack of the host's UI thread.
   auto table = std::make_unique<ColorHashTable>();
-  if (!BuildColorHash(pixels, limit, *table)) return std::nullopt;
+  if (!BuildColorHash(pixels, channelMax, limit, *table)) return std::nullopt;
   std::vector<HistogramEntry> histogram;
   histogram.reserve(table->nodes.size());
   for (int bucket = 0; bucket < kColorHashBuckets; ++bucket) {
-    for (int32_t n = table->heads[bucket]; n >= 0; n = table->nodes[n].next) {
-      const ColorHashNode& node = table->nodes[n];
-      histogram.push_back(HistogramEntry{
-          {uint8_t(node.color), uint8_t(node.color >> 8), uint8_t(node.color >> 16)}, node.value});
+    for (int32_t n = table->heads[size_t(bucket)]; n >= 0; n = table->nodes[size_t(n)].next) {
+      const ColorHashNode& node = table->nodes[size_t(n)];
+      histogram.push_back(HistogramEntry{{node.color[0], node.color[1], node.color[2]}, node.value});
     }
   }
   return histogram;

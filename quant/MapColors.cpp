@@ -20,28 +20,21 @@ int NearestColorIndex(const std::vector<ColorMapEntry>& colorMap, uint8_t c0, ui
   return best;
 }
 
-void MapPixelsToColorMap(const std::vector<uint8_t>& pixels,
+void MapPixelsToColorMap(const std::vector<uint8_t>& pixels, int channelMax,
                          const std::vector<ColorMapEntry>& colorMap, uint8_t* pic8) {
   auto cache = std::make_unique<ColorHashTable>();
-  ClearColorHash(*cache);
+  ClearColorHash(*cache, channelMax);
   const size_t pixelCount = pixels.size() / 3;
-  // Runs of one colour skip the hash, as when counting.
-  uint32_t lastColor = 0;
-  int32_t lastIndex = -1;
   const uint8_t* p = pixels.data();
   for (size_t i = 0; i < pixelCount; ++i, p += 3) {
-    const uint32_t color = PackColor(p[0], p[1], p[2]);
-    if (lastIndex < 0 || color != lastColor) {
-      const int bucket = HashColor(p[0], p[1], p[2]);
-      const int32_t n = FindColorNode(*cache, bucket, color);
-      if (n >= 0) {
-        lastIndex = cache->nodes[n].value;
-      } else {
-        lastIndex = NearestColorIndex(colorMap, p[0], p[1], p[2]);
-        InsertColorNode(*cache, bucket, color, lastIndex);
-      }
-      lastColor = color;
+    const int32_t n = FindColorNode(*cache, p[0], p[1], p[2]);
+    int32_t index;
+    if (n >= 0) {
+      index = cache->nodes[size_t(n)].value;
+    } else {
+      index = NearestColorIndex(colorMap, p[0], p[1], p[2]);
+      InsertColorNode(*cache, p[0], p[1], p[2], index);
     }
-    pic8[i] = uint8_t(lastIndex);
+    pic8[i] = uint8_t(index);
   }
 }

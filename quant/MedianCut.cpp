@@ -13,8 +13,17 @@ namespace {
 // Up to this many distinct colours are counted as they are, plus one.
 constexpr int32_t kColorLimit = 32767;
 
+// Constant factors let the compiler run the scaling many bytes at a time.
+template <unsigned NewMax, unsigned OldMax>
+void ScaleComponents(std::vector<uint8_t>& pixels) {
+  for (uint8_t& v : pixels) v = uint8_t(unsigned(v) * NewMax / OldMax);
+}
+
 // Every component v becomes v * newMax / oldMax, truncating.
 void ReducePrecision(std::vector<uint8_t>& pixels, int oldMax, int newMax) {
+  if (oldMax == 255 && newMax == 127) return ScaleComponents<127, 255>(pixels);
+  if (oldMax == 127 && newMax == 63) return ScaleComponents<63, 127>(pixels);
+  if (oldMax == 63 && newMax == 31) return ScaleComponents<31, 63>(pixels);
   std::array<uint8_t, 256> scaled{};
   for (int v = 0; v < 256; ++v) scaled[size_t(v)] = uint8_t(v * newMax / oldMax);
   for (uint8_t& v : pixels) v = scaled[v];
@@ -31,7 +40,7 @@ int conv24to8(uint8_t* pic8, const uint8_t* pic24, uint8_t* colorTable, int widt
   // there are at most 32768 colours, so this ends there at the latest.
   int channelMax = 255;
   std::optional<std::vector<HistogramEntry>> histogram;
-  while (!(histogram = BuildHistogram(work, kColorLimit))) {
+  while (!(histogram = BuildHistogram(work, channelMax, kColorLimit))) {
     const int newMax = channelMax / 2;
     ReducePrecision(work, channelMax, newMax);
     channelMax = newMax;
@@ -40,7 +49,7 @@ int conv24to8(uint8_t* pic8, const uint8_t* pic24, uint8_t* colorTable, int widt
   const std::vector<ColorMapEntry> colorMap = SplitColorBoxes(*histogram, int32_t(pixelCount), N);
   histogram.reset();
 
-  MapPixelsToColorMap(work, colorMap, pic8);
+  MapPixelsToColorMap(work, channelMax, colorMap, pic8);
 
   for (int i = 0; i < N; ++i) {
     for (int k = 0; k < 3; ++k) {
