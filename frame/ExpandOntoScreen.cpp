@@ -3,8 +3,8 @@
 
 #include "frame/Geometry.h"
 
-std::vector<uint8_t> ExpandOntoScreen(const uint8_t* firstFrame24, int W, int H, const uint8_t* cell, int w, int h, int x0,
-                                      int y0) {
+std::vector<uint8_t> ExpandOntoScreen(const uint8_t* firstFrame24, int W, int H, const uint8_t* cell, int w, int h,
+                                      int x0, int y0) {
   if (W <= 0 || H <= 0) return {};
   const size_t n = static_cast<size_t>(W) * static_cast<size_t>(H);
   std::vector<uint8_t> out(n * 3);

@@ -12,7 +12,7 @@ namespace {
 // table is. Entries are distinct colours, so each key maps to one entry.
 struct EntryHash {
   static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // no 24-bit colour has this key
-  static constexpr int kBits = 10;                 // 1024 slots for at most 255 colours
+  static constexpr int kBits = 12;                 // 4096 slots for at most 255 colours: probes rarely collide
   std::array<uint32_t, 1u << kBits> keys;
   std::array<uint8_t, 1u << kBits> entries{};
 

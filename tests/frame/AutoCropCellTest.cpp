@@ -70,17 +70,15 @@ TEST_P(AutoCrop, TrimsTheUnchangedBorder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cells, AutoCrop,
-    ::testing::Values(
-        // Left scan runs over every column: w'' = W - W - W.
-        CropCase{"Identical", 0, {}, W, H, -W, -H},
-        CropCase{"OnePixel", 0, {{4, 2}}, 4, 2, 1, 1},
-        // The off-screen rightmost column is counted and stops the right scan.
-        CropCase{"ShiftedRight", 3, {{1, 1}}, 4, 1, W - 2, 1},
-        CropCase{"TopRowOnly", 0, {{1, 0}, {3, 0}}, 1, 0, 3, 1},
-        CropCase{"Corners", 0, {{0, 0}, {W - 1, H - 1}}, 0, 0, W, H}),
-    [](const ::testing::TestParamInfo<CropCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cells, AutoCrop,
+                         ::testing::Values(
+                             // Left scan runs over every column: w'' = W - W - W.
+                             CropCase{"Identical", 0, {}, W, H, -W, -H}, CropCase{"OnePixel", 0, {{4, 2}}, 4, 2, 1, 1},
+                             // The off-screen rightmost column is counted and stops the right scan.
+                             CropCase{"ShiftedRight", 3, {{1, 1}}, 4, 1, W - 2, 1},
+                             CropCase{"TopRowOnly", 0, {{1, 0}, {3, 0}}, 1, 0, 3, 1},
+                             CropCase{"Corners", 0, {{0, 0}, {W - 1, H - 1}}, 0, 0, W, H}),
+                         [](const ::testing::TestParamInfo<CropCase>& i) { return std::string(i.param.name); });
 
 // The reserved transparent index has no colour of its own, even where the table
 // entry at that index happens to equal frame 1.

@@ -29,8 +29,9 @@ TEST(cmp_clrs, OrdersByRedThenGreenThenBlueAsUnsigned) {
     Rgb a, b;
     int sign;
   };
-  for (const Case& c : {Case{{1, 2, 3}, {1, 2, 3}, 0}, Case{{2, 0, 0}, {1, 255, 255}, 1}, Case{{1, 1, 9}, {1, 2, 0}, -1},
-                        Case{{1, 2, 4}, {1, 2, 3}, 1}, Case{{200, 0, 0}, {100, 0, 0}, 1}, Case{{0, 0, 0}, {255, 0, 0}, -1}}) {
+  for (const Case& c :
+       {Case{{1, 2, 3}, {1, 2, 3}, 0}, Case{{2, 0, 0}, {1, 255, 255}, 1}, Case{{1, 1, 9}, {1, 2, 0}, -1},
+        Case{{1, 2, 4}, {1, 2, 3}, 1}, Case{{200, 0, 0}, {100, 0, 0}, 1}, Case{{0, 0, 0}, {255, 0, 0}, -1}}) {
     const int r = cmp_clrs(c.a.data(), c.b.data());
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << int(c.a[0]) << "," << int(c.a[1]) << "," << int(c.a[2]);
   }
@@ -114,7 +115,8 @@ TEST(SortColorTable, EqualColoursKeepTheirOrder) {
 
 TEST(SameColorTable, ComparesCountsThenEntriesInAllPlanes) {
   ColorTable a{};
-  for (int i = 0; i < 256; ++i) Set(a, i, {static_cast<uint8_t>(i), static_cast<uint8_t>(i * 2), static_cast<uint8_t>(i * 3)});
+  for (int i = 0; i < 256; ++i)
+    Set(a, i, {static_cast<uint8_t>(i), static_cast<uint8_t>(i * 2), static_cast<uint8_t>(i * 3)});
   ColorTable beyond = a, blue = a, red = a;
   Set(beyond, 5, {0, 0, 0});
   TableBlue(blue, 4) ^= 1;

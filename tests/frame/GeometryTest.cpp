@@ -115,8 +115,7 @@ TEST_P(Expand, PastesOnlyTheOnScreenPart) {
 
 INSTANTIATE_TEST_SUITE_P(Positions, Expand,
                          ::testing::Values(PasteCase{-10, -10, 14, 13},  // only from (10, 10) onward
-                                           PasteCase{0, 0, 12, 9}, PasteCase{8, 6, 10, 10},
-                                           PasteCase{3, -2, 4, 3}, PasteCase{12, 0, 5, 5},
-                                           PasteCase{-5, 2, 5, 3}));
+                                           PasteCase{0, 0, 12, 9}, PasteCase{8, 6, 10, 10}, PasteCase{3, -2, 4, 3},
+                                           PasteCase{12, 0, 5, 5}, PasteCase{-5, 2, 5, 3}));
 
 }  // namespace

@@ -67,7 +67,8 @@ TEST_F(PaletteDir, NamesThatLeaveTheFolderAreNotFound) {
   Write("PALETTE/...PAL", 800);
   Write("outside.PAL", 800);
   NamedPalette p{};
-  for (const char* name : {"sub/x", "a\\b", ".", "..", "../outside", "missing"}) EXPECT_FALSE(LoadNamedPalette(name, p)) << name;
+  for (const char* name : {"sub/x", "a\\b", ".", "..", "../outside", "missing"})
+    EXPECT_FALSE(LoadNamedPalette(name, p)) << name;
 }
 
 TEST(PaletteToColorTable, TakesBlueGreenRedAndRepeatsEntryZero) {

@@ -60,30 +60,29 @@ TEST_P(Limits, ExactOrQuantized) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, Limits,
-    ::testing::Values(
-        LimitCase{"OneColour", 256, false, 1, Tail::AllAgain, 2, 255},
-        LimitCase{"Max4TwoColours", 4, false, 2, Tail::AllAgain, 3, 3},
-        LimitCase{"Max4ThreeColours", 4, false, 3, Tail::AllAgain, 4, -1},
-        // A full table survives when every later pixel is entry 0's colour.
-        LimitCase{"Max4ThreeColoursThenFirst", 4, false, 3, Tail::FirstOnly, 4, 3},
-        LimitCase{"Max4FourColours", 4, false, 4, Tail::AllAgain, 4, -1},
-        LimitCase{"Max4TransparentOneColour", 4, true, 1, Tail::AllAgain, 2, 3},
-        LimitCase{"Max4TransparentTwoColours", 4, true, 2, Tail::AllAgain, 3, -1},
-        LimitCase{"Max4TransparentThreeColours", 4, true, 3, Tail::AllAgain, 4, -1},
-        LimitCase{"Max8TransparentFive", 8, true, 5, Tail::AllAgain, 6, 7},
-        LimitCase{"Max8TransparentSix", 8, true, 6, Tail::AllAgain, 7, -1},
-        LimitCase{"Max8Six", 8, false, 6, Tail::AllAgain, 7, 7},
-        LimitCase{"Max8Seven", 8, false, 7, Tail::AllAgain, 8, -1},
-        LimitCase{"Max256Colours254", 256, false, 254, Tail::AllAgain, 255, 255},
-        LimitCase{"Max256Colours255", 256, false, 255, Tail::AllAgain, 256, -1},
-        LimitCase{"Max256Colours300", 256, false, 300, Tail::AllAgain, 256, -1},
-        LimitCase{"Max256TransparentColours253", 256, true, 253, Tail::AllAgain, 254, 255},
-        LimitCase{"Max256TransparentColours254", 256, true, 254, Tail::AllAgain, 255, -1},
-        // Out-of-range limits act as 256: four colours stay exact with M = 255.
-        LimitCase{"MaxMinus1", -1, false, 4, Tail::AllAgain, 5, 255},
-        LimitCase{"Max0", 0, false, 4, Tail::AllAgain, 5, 255},
-        LimitCase{"Max3", 3, false, 4, Tail::AllAgain, 5, 255},
-        LimitCase{"Max300", 300, false, 4, Tail::AllAgain, 5, 255}),
+    ::testing::Values(LimitCase{"OneColour", 256, false, 1, Tail::AllAgain, 2, 255},
+                      LimitCase{"Max4TwoColours", 4, false, 2, Tail::AllAgain, 3, 3},
+                      LimitCase{"Max4ThreeColours", 4, false, 3, Tail::AllAgain, 4, -1},
+                      // A full table survives when every later pixel is entry 0's colour.
+                      LimitCase{"Max4ThreeColoursThenFirst", 4, false, 3, Tail::FirstOnly, 4, 3},
+                      LimitCase{"Max4FourColours", 4, false, 4, Tail::AllAgain, 4, -1},
+                      LimitCase{"Max4TransparentOneColour", 4, true, 1, Tail::AllAgain, 2, 3},
+                      LimitCase{"Max4TransparentTwoColours", 4, true, 2, Tail::AllAgain, 3, -1},
+                      LimitCase{"Max4TransparentThreeColours", 4, true, 3, Tail::AllAgain, 4, -1},
+                      LimitCase{"Max8TransparentFive", 8, true, 5, Tail::AllAgain, 6, 7},
+                      LimitCase{"Max8TransparentSix", 8, true, 6, Tail::AllAgain, 7, -1},
+                      LimitCase{"Max8Six", 8, false, 6, Tail::AllAgain, 7, 7},
+                      LimitCase{"Max8Seven", 8, false, 7, Tail::AllAgain, 8, -1},
+                      LimitCase{"Max256Colours254", 256, false, 254, Tail::AllAgain, 255, 255},
+                      LimitCase{"Max256Colours255", 256, false, 255, Tail::AllAgain, 256, -1},
+                      LimitCase{"Max256Colours300", 256, false, 300, Tail::AllAgain, 256, -1},
+                      LimitCase{"Max256TransparentColours253", 256, true, 253, Tail::AllAgain, 254, 255},
+                      LimitCase{"Max256TransparentColours254", 256, true, 254, Tail::AllAgain, 255, -1},
+                      // Out-of-range limits act as 256: four colours stay exact with M = 255.
+                      LimitCase{"MaxMinus1", -1, false, 4, Tail::AllAgain, 5, 255},
+                      LimitCase{"Max0", 0, false, 4, Tail::AllAgain, 5, 255},
+                      LimitCase{"Max3", 3, false, 4, Tail::AllAgain, 5, 255},
+                      LimitCase{"Max300", 300, false, 4, Tail::AllAgain, 5, 255}),
     [](const ::testing::TestParamInfo<LimitCase>& i) { return std::string(i.param.name); });
 
 TEST(ReduceCellColors, AllTransparentStillCell) {
@@ -133,19 +132,18 @@ TEST_P(TransparentColour, ExactMatchOfHostColourOrPaletteEntry) {
   EXPECT_EQ(r.pixels8[0], c.transparent ? 77 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pixels, TransparentColour,
-    ::testing::Values(TransparentCase{"Host", {10, 20, 30}, -1, true},
-                      TransparentCase{"HostReversed", {30, 20, 10}, -1, false},
-                      TransparentCase{"HostRedOff", {11, 20, 30}, -1, false},
-                      TransparentCase{"HostGreenOff", {10, 21, 30}, -1, false},
-                      TransparentCase{"HostBlueOff", {10, 20, 31}, -1, false},
-                      TransparentCase{"Palette", {40, 50, 60}, 9, true},
-                      TransparentCase{"PaletteOff", {40, 50, 60}, -1, false},
-                      TransparentCase{"PaletteOtherEntry", {40, 50, 60}, 8, false},
-                      TransparentCase{"HostWithPalette", {10, 20, 30}, 9, true},
-                      TransparentCase{"PaletteBlueOff", {40, 50, 61}, 9, false}),
-    [](const ::testing::TestParamInfo<TransparentCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pixels, TransparentColour,
+                         ::testing::Values(TransparentCase{"Host", {10, 20, 30}, -1, true},
+                                           TransparentCase{"HostReversed", {30, 20, 10}, -1, false},
+                                           TransparentCase{"HostRedOff", {11, 20, 30}, -1, false},
+                                           TransparentCase{"HostGreenOff", {10, 21, 30}, -1, false},
+                                           TransparentCase{"HostBlueOff", {10, 20, 31}, -1, false},
+                                           TransparentCase{"Palette", {40, 50, 60}, 9, true},
+                                           TransparentCase{"PaletteOff", {40, 50, 60}, -1, false},
+                                           TransparentCase{"PaletteOtherEntry", {40, 50, 60}, 8, false},
+                                           TransparentCase{"HostWithPalette", {10, 20, 30}, 9, true},
+                                           TransparentCase{"PaletteBlueOff", {40, 50, 61}, 9, false}),
+                         [](const ::testing::TestParamInfo<TransparentCase>& i) { return std::string(i.param.name); });
 
 std::vector<int> g_percents;
 uint32_t g_context;
@@ -161,7 +159,8 @@ TEST(ReduceCellColors, ReportsTruncatedPercentOncePerRow) {
     int h;
     std::vector<int> want;
   };
-  for (const Case& c : {Case{4, {0, 25, 50, 75}}, Case{1, {0}}, Case{3, {0, 33, 66}}, Case{7, {0, 14, 28, 42, 57, 71, 85}}}) {
+  for (const Case& c :
+       {Case{4, {0, 25, 50, 75}}, Case{1, {0}}, Case{3, {0, 33, 66}}, Case{7, {0, 14, 28, 42, 57, 71, 85}}}) {
     EffectRequest req = RequestWith();
     req.ReportProgress = Record;
     req.progressContext = 0xC0FFEE;

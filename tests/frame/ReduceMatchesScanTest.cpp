@@ -25,8 +25,8 @@ CellColors ScanReduce(const EffectRequest& req, const uint8_t* cell, const uint8
       const uint8_t* p = cell + 3 * (y * w + x);
       const uint8_t r = p[2], g = p[1], b = p[0];
       const bool host = r == req.transparentColor[0] && g == req.transparentColor[1] && b == req.transparentColor[2];
-      const bool pal = transIdx != -1 && r == palette[transIdx] && g == palette[256 + transIdx] &&
-                       b == palette[512 + transIdx];
+      const bool pal =
+          transIdx != -1 && r == palette[transIdx] && g == palette[256 + transIdx] && b == palette[512 + transIdx];
       if (host || pal) {
         out.transparent = 1;
         if (screenRef && x0 + x >= 0 && x0 + x < W && y0 + y >= 0 && y0 + y < H) out.pixels8[y * w + x] = M;
@@ -86,12 +86,19 @@ std::vector<Rgb> RandomPixels(std::mt19937& rng, int distinct, int extra, Transp
       px.push_back(colours[rng() % static_cast<unsigned>(next)]);
   }
   while (next < distinct) px.push_back(colours[static_cast<size_t>(next++)]);  // the last pixels may fill the table
-  auto insertAt = [&](size_t at, const Rgb& c) { px.insert(px.begin() + static_cast<long>(std::min(at, px.size())), c); };
+  auto insertAt = [&](size_t at, const Rgb& c) {
+    px.insert(px.begin() + static_cast<long>(std::min(at, px.size())), c);
+  };
   const Rgb& tc = rng() % 2 ? kHostTransparent : paletteColour;
   switch (t) {
-    case Transparency::None: break;
-    case Transparency::Early: insertAt(rng() % 3, tc); break;
-    case Transparency::Late: insertAt(px.size() - rng() % (px.size() / 4 + 1), tc); break;
+    case Transparency::None:
+      break;
+    case Transparency::Early:
+      insertAt(rng() % 3, tc);
+      break;
+    case Transparency::Late:
+      insertAt(px.size() - rng() % (px.size() / 4 + 1), tc);
+      break;
     case Transparency::Scattered:
       for (int i = 0; i < 6; ++i) insertAt(rng() % (px.size() + 1), tc);
       break;
@@ -128,8 +135,8 @@ TEST(ReduceCellColors, MatchesTheScanOnRandomCells) {
           const int ti = round % 3 == 0 ? -1 : transIdx;
           const uint8_t* ref = motion ? screen.data() : nullptr;
 
-          const CellColors got =
-              ReduceCellColors(req, cell.data(), ref, x0, y0, motion ? W : 0, motion ? H : 0, w, h, palette, ti, maxColors);
+          const CellColors got = ReduceCellColors(req, cell.data(), ref, x0, y0, motion ? W : 0, motion ? H : 0, w, h,
+                                                  palette, ti, maxColors);
           const CellColors want =
               ScanReduce(req, cell.data(), ref, x0, y0, motion ? W : 0, motion ? H : 0, w, h, palette, ti, maxColors);
           const auto where = ::testing::Message() << "maxColors " << maxColors << " distinct " << distinct << " t "

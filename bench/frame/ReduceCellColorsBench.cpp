@@ -1,0 +1,57 @@
+// ReduceCellColors on a full-HD cell that keeps its exact colours: the cost per
+// pixel should not depend on how many colours the table holds.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "frame/CellColors.h"
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+// Every pixel takes one of `colours` colours at random, so no run of equal
+// pixels helps the lookup.
+std::vector<uint8_t> Cell(int colours) {
+  std::mt19937 rng(7);
+  std::vector<uint8_t> palette(static_cast<size_t>(colours) * 3);
+  for (int c = 0; c < colours; ++c) {
+    palette[3 * c] = static_cast<uint8_t>(c);
+    palette[3 * c + 1] = static_cast<uint8_t>(c * 37);
+    palette[3 * c + 2] = 9;  // never the transparent colour
+  }
+  std::vector<uint8_t> cell(static_cast<size_t>(kW) * kH * 3);
+  for (size_t i = 0; i < cell.size(); i += 3) {
+    // The first pixels bring in every colour in turn, the rest are random.
+    const size_t c = i / 3 < static_cast<size_t>(colours) ? i / 3 : rng() % static_cast<unsigned>(colours);
+    for (int b = 0; b < 3; ++b) cell[i + b] = palette[3 * c + b];
+  }
+  return cell;
+}
+
+void BM_ReduceExact(benchmark::State& state) {
+  const int colours = static_cast<int>(state.range(0));
+  const std::vector<uint8_t> cell = Cell(colours);
+  EffectRequest req{};
+  req.transparentColor[0] = 255;
+  req.transparentColor[2] = 255;
+  const ColorTable palette{};
+  for (auto _ : state) {
+    CellColors r = ReduceCellColors(req, cell.data(), nullptr, 0, 0, 0, 0, kW, kH, palette, -1, 256);
+    if (r.reservedIndex < 0) state.SkipWithError("left the exact path");
+    benchmark::DoNotOptimize(r.pixels8.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
+// The machine is shared, so the fastest repetition is the figure to compare.
+BENCHMARK(BM_ReduceExact)
+    ->Arg(2)
+    ->Arg(254)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+
+}  // namespace
