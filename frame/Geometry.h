@@ -34,9 +34,10 @@ std::vector<uint8_t> ExpandOntoScreen(const uint8_t* firstFrame24, int W, int H,
                                       int y0);
 
 // Trims the border columns and rows of a full-screen cell that show the same
-// colours as the first frame. `reservedIndex` is the index that marks transparent
-// pixels of a cell that kept its exact colours (it never matches), or -1.
-// On return pixels8 holds the cropped copy, or is empty when nothing is left
-// (then w or h is 0 or less).
+// colours as the first frame. Each side is scanned over the whole cell as handed
+// in; a line with no pixel on the screen is trimmed and ends that side's scan.
+// `reservedIndex` is the index that marks transparent pixels of a cell that kept
+// its exact colours (it never matches), or -1. On return pixels8 holds the
+// cropped copy, or is empty when nothing is left (then w or h is 0 or less).
 void AutoCropCell(const uint8_t* firstFrame24, int& x, int& y, int W, int H, int& w, int& h,
                   std::vector<uint8_t>& pixels8, const ColorTable& colorTable, int reservedIndex);
