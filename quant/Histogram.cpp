@@ -4,18 +4,18 @@
 
 namespace {
 
-// Whether pixels hold at most maxColors distinct colours. A bit per possible
-// colour (2 MB at full precision) finds out far faster than the table, so an
-// attempt that is bound to fail costs little.
-bool HasAtMostColors(const std::vector<uint8_t>& pixels, int channelMax, int32_t maxColors) {
+// Whether the pixels hold at most maxColors distinct colours. A bit per
+// possible colour (2 MB at full precision) finds out far faster than the
+// table, so an attempt that is bound to fail costs little.
+bool HasAtMostColors(const uint8_t* p, size_t pixelCount, const ComponentScale& scale,
+                     int channelMax, int32_t maxColors) {
   int bits = 0;
   while ((1 << bits) <= channelMax) ++bits;
   std::vector<uint64_t> seen((size_t(1) << 3 * bits) / 64 + 1, 0);
   int32_t distinct = 0;
-  const uint8_t* p = pixels.data();
-  const uint8_t* end = p + pixels.size() / 3 * 3;
-  for (; p != end; p += 3) {
-    const uint32_t key = uint32_t(p[0]) | uint32_t(p[1]) << bits | uint32_t(p[2]) << 2 * bits;
+  for (const uint8_t* end = p + 3 * pixelCount; p != end; p += 3) {
+    const uint32_t key = uint32_t(scale[p[0]]) | uint32_t(scale[p[1]]) << bits |
+                         uint32_t(scale[p[2]]) << 2 * bits;
     uint64_t& word = seen[key >> 6];
     const uint64_t bit = uint64_t(1) << (key & 63);
     if (!(word & bit)) {
@@ -28,15 +28,14 @@ bool HasAtMostColors(const std::vector<uint8_t>& pixels, int channelMax, int32_t
 
 }  // namespace
 
-bool BuildColorHash(const std::vector<uint8_t>& pixels, int channelMax, int32_t limit,
-                    ColorHashTable& table) {
+bool BuildColorHash(const uint8_t* pixels, size_t pixelCount, const ComponentScale& scale,
+                    int channelMax, int32_t limit, ColorHashTable& table) {
   ClearColorHash(table, channelMax);
-  if (!HasAtMostColors(pixels, channelMax, limit + 1)) return false;
+  if (!HasAtMostColors(pixels, pixelCount, scale, channelMax, limit + 1)) return false;
   int32_t distinct = 0;
-  const uint8_t* p = pixels.data();
-  const uint8_t* end = p + pixels.size() / 3 * 3;
-  for (; p != end; p += 3) {
-    const int32_t n = FindColorNode(table, p[0], p[1], p[2]);
+  for (const uint8_t *p = pixels, *end = pixels + 3 * pixelCount; p != end; p += 3) {
+    const uint8_t c0 = scale[p[0]], c1 = scale[p[1]], c2 = scale[p[2]];
+    const int32_t n = FindColorNode(table, c0, c1, c2);
     if (n >= 0) {
       ++table.nodes[size_t(n)].value;
       continue;
@@ -47,16 +46,17 @@ bool BuildColorHash(const std::vector<uint8_t>& pixels, int channelMax, int32_t 
       return false;
     }
     ++distinct;
-    InsertColorNode(table, p[0], p[1], p[2], 1);
+    InsertColorNode(table, c0, c1, c2, 1);
   }
   return true;
 }
 
-std::optional<std::vector<HistogramEntry>> BuildHistogram(const std::vector<uint8_t>& pixels,
+std::optional<std::vector<HistogramEntry>> BuildHistogram(const uint8_t* pixels, size_t pixelCount,
+                                                          const ComponentScale& scale,
                                                           int channelMax, int32_t limit) {
   // Bucket heads and index: kept off the stack of the host's UI thread.
   auto table = std::make_unique<ColorHashTable>();
-  if (!BuildColorHash(pixels, channelMax, limit, *table)) return std::nullopt;
+  if (!BuildColorHash(pixels, pixelCount, scale, channelMax, limit, *table)) return std::nullopt;
   std::vector<HistogramEntry> histogram;
   histogram.reserve(table->nodes.size());
   for (int bucket = 0; bucket < kColorHashBuckets; ++bucket) {

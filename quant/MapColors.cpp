@@ -20,20 +20,20 @@ int NearestColorIndex(const std::vector<ColorMapEntry>& colorMap, uint8_t c0, ui
   return best;
 }
 
-void MapPixelsToColorMap(const std::vector<uint8_t>& pixels, int channelMax,
-                         const std::vector<ColorMapEntry>& colorMap, uint8_t* pic8) {
+void MapPixelsToColorMap(const uint8_t* pixels, size_t pixelCount, const ComponentScale& scale,
+                         int channelMax, const std::vector<ColorMapEntry>& colorMap, uint8_t* pic8) {
   auto cache = std::make_unique<ColorHashTable>();
   ClearColorHash(*cache, channelMax);
-  const size_t pixelCount = pixels.size() / 3;
-  const uint8_t* p = pixels.data();
+  const uint8_t* p = pixels;
   for (size_t i = 0; i < pixelCount; ++i, p += 3) {
-    const int32_t n = FindColorNode(*cache, p[0], p[1], p[2]);
+    const uint8_t c0 = scale[p[0]], c1 = scale[p[1]], c2 = scale[p[2]];
+    const int32_t n = FindColorNode(*cache, c0, c1, c2);
     int32_t index;
     if (n >= 0) {
       index = cache->nodes[size_t(n)].value;
     } else {
-      index = NearestColorIndex(colorMap, p[0], p[1], p[2]);
-      InsertColorNode(*cache, p[0], p[1], p[2], index);
+      index = NearestColorIndex(colorMap, c0, c1, c2);
+      InsertColorNode(*cache, c0, c1, c2, index);
     }
     pic8[i] = uint8_t(index);
   }
