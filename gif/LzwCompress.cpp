@@ -1,11 +1,11 @@
 // LzwCompress: the same greedy LZW as LzwCompressReference, code for code,
-// with a faster dictionary. The hash only ever stops at the pair's own slot or
-// at an empty one, so any exact (prefix, pixel) -> code map gives the same
-// codes; here it is a dense table indexed by prefix * stride + pixel, cleared
-// by undoing only the entries made since the last clear.
+// with faster dictionaries. The hash of the reference only ever stops at the
+// pair's own slot or at an empty one, so any exact (prefix, pixel) -> code
+// map gives the same codes and therefore the same bytes.
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "gif/Lzw.h"
@@ -16,6 +16,59 @@ namespace {
 constexpr size_t kRawChunks = 256;                      // sub-blocks gathered per fwrite
 constexpr size_t kRawCap = kRawChunks * kLzwPacketMax;  // code bytes before framing
 constexpr size_t kRawSlack = 16;                        // room for the 8-byte stores
+constexpr uint32_t kCodeLimit = kLzwCodeLimit;
+
+// The coder's helpers must melt into its loop, or the bit accumulator and
+// positions they share would live in memory instead of registers.
+#define LZW_INLINE __attribute__((always_inline))
+
+// Few-colour images: a dense table indexed by prefix << strideBits | pixel,
+// 0 meaning no entry (no code below the first free one is ever stored).
+// With at most 16 colours it is 128 KB and its live part stays in cache.
+// A clear undoes only the entries made since the last one.
+struct DenseDict {
+  explicit DenseDict(int strideBits) : shift(strideBits), next(size_t{kCodeLimit} << strideBits, 0) {}
+  uint32_t Find(uint32_t prefix, uint32_t px, uint32_t& slot) const {
+    slot = (prefix << shift) | px;
+    return next[slot];
+  }
+  void Insert(uint32_t slot, uint32_t, uint32_t, uint32_t code) {
+    next[slot] = static_cast<uint16_t>(code);
+    made[madeCount++] = slot;
+  }
+  void Clear() {
+    for (size_t i = 0; i < madeCount; ++i) next[made[i]] = 0;
+    madeCount = 0;
+  }
+  int shift;
+  std::vector<uint16_t> next;
+  std::array<uint32_t, kCodeLimit> made{};
+  size_t madeCount = 0;
+};
+
+// Many-colour images: a dense table would be megabytes and miss the cache on
+// nearly every step, so the pairs go in 32768 packed slots (key << 12 | code,
+// 0 empty) with linear probing, at most an eighth full so probes are rare.
+struct HashDict {
+  static constexpr int kBits = 15;
+  static constexpr uint32_t kMask = (1u << kBits) - 1;
+  uint32_t Find(uint32_t prefix, uint32_t px, uint32_t& slot) const {
+    const uint32_t key = (prefix << 8) | px;
+    uint32_t h = (key * 0x9E3779B1u) >> (32 - kBits);
+    uint32_t e = slots[h];
+    while (e != 0 && (e >> 12) != key) {  // rare at this load
+      h = (h + 1) & kMask;
+      e = slots[h];
+    }
+    slot = h;
+    return e & 0xFFF;  // 0 for an empty slot
+  }
+  void Insert(uint32_t slot, uint32_t prefix, uint32_t px, uint32_t code) {
+    slots[slot] = (((prefix << 8) | px) << 12) | code;
+  }
+  void Clear() { std::fill(slots.begin(), slots.end(), 0u); }
+  std::vector<uint32_t> slots = std::vector<uint32_t>(size_t{1} << kBits, 0u);
+};
 
 // Cuts the code bytes into sub-blocks of 254 (the last may be shorter) and
 // writes them with one fwrite. Returns how many bytes stay unwritten
@@ -38,7 +91,7 @@ size_t FlushRaw(FILE* stream, uint8_t* raw, size_t len, std::vector<uint8_t>& fr
   return rest;
 }
 
-int MaxCodeFor(int nBits) { return nBits == kLzwMaxBits ? kLzwCodeLimit : (1 << nBits) - 1; }
+uint32_t MaxCodeFor(int nBits) { return nBits == kLzwMaxBits ? kCodeLimit : (1u << nBits) - 1; }
 
 uint8_t OrOfAll(const uint8_t* pixels, size_t count) {
   uint8_t acc = 0;
@@ -46,21 +99,40 @@ uint8_t OrOfAll(const uint8_t* pixels, size_t count) {
   return acc;
 }
 
-}  // namespace
+// How many pixels from p on equal v.
+size_t RunLength(const uint8_t* p, const uint8_t* end, uint8_t v) {
+  const uint64_t pattern = 0x0101010101010101ull * v;
+  const uint8_t* q = p;
+  while (end - q >= 8) {
+    uint64_t word;
+    std::memcpy(&word, q, sizeof word);
+    const uint64_t diff = word ^ pattern;
+    if (diff != 0) return static_cast<size_t>(q - p) + static_cast<size_t>(__builtin_ctzll(diff) >> 3);
+    q += 8;
+  }
+  while (q < end && *q == v) ++q;
+  return static_cast<size_t>(q - p);
+}
 
-void LzwCompress(int initBits, FILE* stream, const uint8_t* pixels, size_t count) {
+template <class Dict>
+void Compress(Dict& dict, int initBits, int alphabetBits, FILE* stream, const uint8_t* pixels, size_t count) {
   const uint32_t clearCode = 1u << (initBits - 1);
   const uint32_t eofCode = clearCode + 1;
+  const size_t alphabet = size_t{1} << alphabetBits;
 
-  // Rows of the dense table are as wide as the pixel alphabet: small for
-  // few-colour images, so the table stays in cache. Pixels outside the
-  // promised range make no valid image, but get full rows so that no index
-  // leaves the table.
-  int strideBits = initBits - 1;
-  if (strideBits > 8 || OrOfAll(pixels, count) >= clearCode) strideBits = 8;
-  std::vector<uint16_t> table(static_cast<size_t>(kLzwCodeLimit) << strideBits, 0);  // 0: no entry
-  std::array<uint32_t, kLzwCodeLimit> made{};  // table slots filled since the last clear
-  size_t madeCount = 0;
+  // Runs of one value: runCode[v << 12 | k] is the code of v repeated k
+  // times, for k up to runLen[v]; runTop[v] is the longest of them. A long
+  // run is then coded without walking the dictionary pixel by pixel.
+  std::unique_ptr<uint16_t[]> runCode(new uint16_t[alphabet << kLzwMaxBits]);
+  std::vector<uint16_t> runLen(alphabet), runTop(alphabet);
+  auto resetRuns = [&]() LZW_INLINE {
+    for (size_t v = 0; v < alphabet; ++v) {
+      runLen[v] = 1;
+      runTop[v] = static_cast<uint16_t>(v);
+      runCode[v << kLzwMaxBits | 1] = static_cast<uint16_t>(v);
+    }
+  };
+  resetRuns();
 
   std::vector<uint8_t> rawBuf(kRawCap + kRawSlack);
   std::vector<uint8_t> framed;
@@ -68,14 +140,14 @@ void LzwCompress(int initBits, FILE* stream, const uint8_t* pixels, size_t count
   size_t rawLen = 0;
 
   int nBits = initBits;
-  uint32_t maxCode = static_cast<uint32_t>(MaxCodeFor(nBits));
+  uint32_t maxCode = MaxCodeFor(nBits);
   uint32_t freeEnt = clearCode + 2;
   uint64_t accum = 0;  // bits not yet stored, oldest lowest
   int accBits = 0;
 
   // Only an out-of-range pixel can be wider than the code; its high bits
   // are dropped so they cannot spoil the codes after it.
-  auto put = [&](uint32_t code) {
+  auto put = [&](uint32_t code) LZW_INLINE {
     accum |= static_cast<uint64_t>(code & ((1u << nBits) - 1)) << accBits;
     accBits += nBits;
     std::memcpy(raw + rawLen, &accum, sizeof accum);
@@ -85,11 +157,34 @@ void LzwCompress(int initBits, FILE* stream, const uint8_t* pixels, size_t count
     if (rawLen >= kRawCap) rawLen = FlushRaw(stream, raw, rawLen, framed, false);
   };
   // Width grows after the code written while the next free code is 2^n.
-  auto putCode = [&](uint32_t code) {
+  auto putCode = [&](uint32_t code) LZW_INLINE {
     put(code);
     if (freeEnt > maxCode) {
       ++nBits;
-      maxCode = static_cast<uint32_t>(MaxCodeFor(nBits));
+      maxCode = MaxCodeFor(nBits);
+    }
+  };
+  // The pair (prefix, px) is new: out goes prefix, and the pair gets the
+  // next code, or the full table is cleared.
+  auto newPair = [&](uint32_t prefix, uint32_t px, uint32_t slot) LZW_INLINE {
+    putCode(prefix);
+    if (freeEnt < kCodeLimit) {
+      dict.Insert(slot, prefix, px, freeEnt);
+      if (prefix == runTop[px]) {
+        const uint32_t k = ++runLen[px];
+        runTop[px] = static_cast<uint16_t>(freeEnt);
+        runCode[size_t{px} << kLzwMaxBits | k] = static_cast<uint16_t>(freeEnt);
+      }
+      ++freeEnt;
+    } else {
+      // The clear code goes out at the current width (12), then codes
+      // restart at the initial width.
+      dict.Clear();
+      resetRuns();
+      freeEnt = clearCode + 2;
+      put(clearCode);
+      nBits = initBits;
+      maxCode = MaxCodeFor(nBits);
     }
   };
 
@@ -98,33 +193,51 @@ void LzwCompress(int initBits, FILE* stream, const uint8_t* pixels, size_t count
     // Nothing to code; the stream is still a valid empty image.
     put(eofCode);
   } else {
-    uint16_t* const next = table.data();
     uint32_t prefix = pixels[0];
     const uint8_t* p = pixels + 1;
     const uint8_t* const end = pixels + count;
-    while (p < end) {
-      const uint32_t px = *p++;
-      const uint32_t slot = (prefix << strideBits) | px;
-      const uint32_t code = next[slot];
-      if (code != 0) {
+    // After a new pair the prefix is one pixel v; if a run of v follows,
+    // jump along the run codes. The greedy match of v^r is the longest v^k
+    // in the table, as the table holds every prefix of it.
+    auto runFollows = [&](uint32_t v) LZW_INLINE {
+      if (end - p < 4) return false;
+      uint32_t next4;
+      std::memcpy(&next4, p, sizeof next4);
+      return next4 == v * 0x01010101u;
+    };
+    auto codeRun = [&](uint32_t v) LZW_INLINE {
+      size_t r = RunLength(p, end, static_cast<uint8_t>(v));
+      for (;;) {
+        const size_t k = r + 1 < runLen[v] ? r + 1 : runLen[v];
+        prefix = runCode[size_t{v} << kLzwMaxBits | k];
+        p += k - 1;
+        r -= k - 1;
+        if (r == 0) return;
+        uint32_t slot = 0;
+        dict.Find(prefix, v, slot);  // misses: v^(k+1) is not in the table
+        newPair(prefix, v, slot);
+        prefix = v;
+        ++p;
+        --r;
+      }
+    };
+    for (;;) {
+      // Here the prefix is the single pixel p[-1].
+      if (runFollows(prefix)) codeRun(prefix);
+      uint32_t px = 0, slot = 0;
+      bool more = false;
+      while (p != end) {
+        px = *p++;
+        const uint32_t code = dict.Find(prefix, px, slot);
+        if (code == 0) {
+          more = true;
+          break;
+        }
         prefix = code;
-        continue;
       }
-      putCode(prefix);
+      if (!more) break;
+      newPair(prefix, px, slot);
       prefix = px;
-      if (freeEnt < static_cast<uint32_t>(kLzwCodeLimit)) {
-        next[slot] = static_cast<uint16_t>(freeEnt++);
-        made[madeCount++] = slot;
-      } else {
-        // Table full: the clear code goes out at the current width (12),
-        // then codes restart at the initial width.
-        for (size_t i = 0; i < madeCount; ++i) next[made[i]] = 0;
-        madeCount = 0;
-        freeEnt = clearCode + 2;
-        put(clearCode);
-        nBits = initBits;
-        maxCode = static_cast<uint32_t>(MaxCodeFor(nBits));
-      }
     }
     putCode(prefix);
     put(eofCode);
@@ -133,4 +246,20 @@ void LzwCompress(int initBits, FILE* stream, const uint8_t* pixels, size_t count
   if (accBits > 0) raw[rawLen++] = static_cast<uint8_t>(accum);  // zero-padded last byte
   FlushRaw(stream, raw, rawLen, framed, true);
   fflush(stream);
+}
+
+}  // namespace
+
+void LzwCompress(int initBits, FILE* stream, const uint8_t* pixels, size_t count) {
+  // Pixels outside the promised range make no valid image, but are given
+  // room in the tables so that no index leaves them.
+  int alphabetBits = initBits - 1;
+  if (alphabetBits > 8 || OrOfAll(pixels, count) >> alphabetBits != 0) alphabetBits = 8;
+  if (alphabetBits <= 4) {
+    auto dict = std::make_unique<DenseDict>(alphabetBits);
+    Compress(*dict, initBits, alphabetBits, stream, pixels, count);
+  } else {
+    auto dict = std::make_unique<HashDict>();
+    Compress(*dict, initBits, alphabetBits, stream, pixels, count);
+  }
 }
