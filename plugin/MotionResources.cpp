@@ -26,7 +26,7 @@ const PmControlTemplate kControls[] = {
     {DID_NONE, PM_LABEL, "Comment", kLabel, 6, 51, 36, 8},
     {DID_AUTOCROP, PM_CHECKBOX, "Auto-C~rop", kCheck, 10, 134, 60, 10},
     {DID_XPOS, PM_ENTRYFIELD, "", kEntry, 54, 123, 28, 8},
-    {DID_YPOS, PM_ENTRYFIELD, "", kEntry, 86, 123, 28, 8},
+    {DID_YPOS, PM_ENTRYFIELD, "", kEntry, 90, 123, 28, 8},
     {DID_COUNTER, PM_LABEL, "0/0", kLabel, 166, 147, 40, 8},
     {DID_MOTIONDELAY_LABEL, PM_LABEL, "Delay", kLabel, 10, 99, 40, 8},
     {DID_EXPANDANDSTORE, PM_CHECKBOX, "~Expand & Store", kCheck, 10, 110, 80, 10},

@@ -1,0 +1,63 @@
+// Runs a plug-in's dialog template with a small dialog procedure that fills the
+// fields at the start and reads them when OK is pressed, as the plug-in does,
+// but without the action behind OK.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plugin/PluginApi.h"
+#include "plugin/PluginResources.h"
+#include "pm/ScriptedFrontEnd.h"
+
+// The state file and palette folder live in the current directory: each test
+// gets a fresh one.
+class InFreshDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/agif-fields-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    PmRegisterModuleResources(PluginResources());
+    hmod_ = PmModuleOfAddress(PluginResources());
+  }
+  void TearDown() override {
+    PmSetFrontEnd(nullptr);
+    std::filesystem::current_path(old_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::filesystem::path dir_, old_;
+  HMODULE hmod_ = NULLHANDLE;
+};
+
+// Texts the test procedure puts into fields after filling them, as the program
+// would (not held to the text limits): a way to reach texts no user could type.
+inline std::vector<std::pair<USHORT, std::string>>& PresetTexts() {
+  static std::vector<std::pair<USHORT, std::string>> texts;
+  return texts;
+}
+
+inline void ApplyPresetTexts(HWND hwnd) {
+  for (const auto& [id, text] : PresetTexts()) WinSetWindowText(WinWindowFromID(hwnd, id), text.c_str());
+}
+
+inline const PmControlView& Control(const PmDialogView& view, USHORT id) {
+  for (const PmControlView& c : view.controls)
+    if (c.id == id) return c;
+  ADD_FAILURE() << "no control " << id;
+  static PmControlView none{};
+  return none;
+}
+
+inline PmScriptAction Type(USHORT id, const std::string& text) { return {PM_TYPE, id, text, 0}; }
+inline PmScriptAction Click(USHORT id) { return {PM_CLICK, id, "", 0}; }
+inline PmScriptAction Check(USHORT id, int on) { return {PM_CHECK, id, "", on}; }
+inline PmScriptAction Enter() { return {PM_ENTER, 0, "", 0}; }
