@@ -9,7 +9,7 @@ namespace {
 
 const Rgb kBlack{0, 0, 0};
 
-TEST(ExactColors, SingleColourFillsEntryZeroAndPadsWithBlack) {
+TEST(QuantExactColors, SingleColourFillsEntryZeroAndPadsWithBlack) {
   const Rgb colour{12, 200, 99};
   TestImage image{7, 5, {}};
   for (int i = 0; i < 35; ++i) image.pixels.insert(image.pixels.end(), colour.begin(), colour.end());
@@ -33,9 +33,9 @@ std::vector<std::pair<Rgb, int>> ManyColours(int count) {
   return colours;
 }
 
-class FewColours : public testing::TestWithParam<FewColoursCase> {};
+class QuantFewColours : public testing::TestWithParam<FewColoursCase> {};
 
-TEST_P(FewColours, TableListsColoursByPixelCountThenBlack) {
+TEST_P(QuantFewColours, TableListsColoursByPixelCountThenBlack) {
   const FewColoursCase& c = GetParam();
   std::vector<std::pair<Rgb, int>> scrambled(c.colours.rbegin(), c.colours.rend());
   const TestImage image = InterleavedImage(scrambled);
@@ -50,7 +50,7 @@ TEST_P(FewColours, TableListsColoursByPixelCountThenBlack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FewColours,
+    Cases, QuantFewColours,
     testing::Values(
         FewColoursCase{"FourOfFour",
                        {{{200, 10, 10}, 9}, {{10, 200, 10}, 5}, {{10, 10, 200}, 3}, {{90, 90, 90}, 1}},
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         FewColoursCase{"All256", ManyColours(256), 256}),
     [](const testing::TestParamInfo<FewColoursCase>& info) { return info.param.name; });
 
-TEST(ExactColors, RandomImagesWithAtMostNColoursAreReproduced) {
+TEST(QuantExactColors, RandomImagesWithAtMostNColoursAreReproduced) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 60; ++round) {
     const int N = 1 + int(rng() % 256);
@@ -88,7 +88,7 @@ TEST(ExactColors, RandomImagesWithAtMostNColoursAreReproduced) {
 }
 
 // A noisy image with more colours than the histogram takes, so every step runs.
-TEST(ExactColors, LeavesInputAndEntriesPastNAlone) {
+TEST(QuantExactColors, LeavesInputAndEntriesPastNAlone) {
   std::mt19937 rng(7);
   TestImage image{300, 200, {}};
   image.pixels.resize(300 * 200 * 3);

@@ -20,18 +20,18 @@ struct PrecisionCase {
   Rgb expected;  // the mean at N = 1, as written to the table
 };
 
-class Precision : public testing::TestWithParam<PrecisionCase> {};
+class QuantPrecision : public testing::TestWithParam<PrecisionCase> {};
 
 // 32768 colours still fit at full precision; the 32769th drops the channel
 // maximum to 127: v becomes v * 127 / 255, and a map value m becomes m * 255 / 127.
-TEST_P(Precision, ChannelMaximumFollowsTheColourCount) {
+TEST_P(QuantPrecision, ChannelMaximumFollowsTheColourCount) {
   const PrecisionCase& c = GetParam();
   const QuantResult r = Quantize(DistinctColours(c.distinct, c.c2), 1);
   EXPECT_EQ(r.Entry(0), c.expected);
   EXPECT_TRUE(std::all_of(r.indices.begin(), r.indices.end(), [](uint8_t v) { return v == 0; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Precision,
+INSTANTIATE_TEST_SUITE_P(Cases, QuantPrecision,
                          testing::Values(PrecisionCase{32768, 3, {127, 63, 3}},
                                          PrecisionCase{32768, 2, {127, 63, 2}},
                                          PrecisionCase{32769, 3, {126, 62, 2}},  // 3 -> 1 -> 2
@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Precision,
 
 // Uniform noise over 64K pixels has too many colours at 6 bits per component,
 // so the table comes from 5-bit values: each is m * 255 / 31.
-TEST(PrecisionReduction, NoiseEndsAtFiveBits) {
+TEST(QuantPrecisionReduction, NoiseEndsAtFiveBits) {
   std::mt19937 rng(99);
   TestImage image{256, 256, {}};
   image.pixels.resize(256 * 256 * 3);

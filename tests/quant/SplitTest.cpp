@@ -6,14 +6,14 @@
 
 namespace {
 
-TEST(Split, OneColourIsTheCountWeightedTruncatedMean) {
+TEST(QuantSplit, OneColourIsTheCountWeightedTruncatedMean) {
   const QuantResult r = Quantize(InterleavedImage({{{0, 0, 0}, 3}, {{10, 20, 255}, 1}}), 1);
   EXPECT_EQ(r.Entry(0), (Rgb{2, 5, 63}));
   EXPECT_TRUE(std::all_of(r.indices.begin(), r.indices.end(), [](uint8_t v) { return v == 0; }));
 }
 
 // Over 8.4 million pixels of 255 the sums no longer fit in 32 bits.
-TEST(Split, MeanOfAVeryLargeImage) {
+TEST(QuantSplit, MeanOfAVeryLargeImage) {
   TestImage image{3000, 3000, std::vector<uint8_t>(3000 * 3000 * 3, 255)};
   image.pixels[0] = image.pixels[1] = image.pixels[2] = 0;
   const QuantResult r = Quantize(image, 1);
@@ -26,9 +26,9 @@ struct SplitCase {
   Rgb entry0, entry1;  // at N = 2
 };
 
-class TwoBoxes : public testing::TestWithParam<SplitCase> {};
+class QuantTwoBoxes : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(TwoBoxes, FirstCutGivesTheseMeans) {
+TEST_P(QuantTwoBoxes, FirstCutGivesTheseMeans) {
   const SplitCase& c = GetParam();
   std::vector<std::pair<Rgb, int>> scrambled(c.colours.rbegin(), c.colours.rend());
   const QuantResult r = Quantize(InterleavedImage(scrambled), 2);
@@ -37,7 +37,7 @@ TEST_P(TwoBoxes, FirstCutGivesTheseMeans) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Median, TwoBoxes,
+    Median, QuantTwoBoxes,
     testing::Values(
         // The cut stops one short of the last colour however heavy that is.
         SplitCase{"HeavyLast",
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Three colours whose order differs between the two tied axes: sorted along
 // the preferred one, A is cut off alone.
 INSTANTIATE_TEST_SUITE_P(
-    Axis, TwoBoxes,
+    Axis, QuantTwoBoxes,
     testing::Values(
         // 77 * 150 == 150 * 77: component 0.
         SplitCase{"Spread0Equals1",
@@ -84,9 +84,9 @@ struct OrderCase {
   Rgb entry0, entry1;
 };
 
-class HistogramOrder : public testing::TestWithParam<OrderCase> {};
+class QuantHistogramOrder : public testing::TestWithParam<OrderCase> {};
 
-TEST_P(HistogramOrder, DecidesWhichTiedColourIsCutOff) {
+TEST_P(QuantHistogramOrder, DecidesWhichTiedColourIsCutOff) {
   const OrderCase& c = GetParam();
   const QuantResult r = Quantize(RowImage(c.row), 2);
   EXPECT_EQ(r.Entry(0), c.entry0);
@@ -94,7 +94,7 @@ TEST_P(HistogramOrder, DecidesWhichTiedColourIsCutOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, HistogramOrder,
+    Cases, QuantHistogramOrder,
     testing::Values(
         OrderCase{"LowerBucketFirst", {{0, 1, 0}, {0, 0, 1}, {200, 0, 0}}, {100, 0, 0}, {0, 0, 1}},
         OrderCase{"LowerBucketFirstEitherWay", {{0, 0, 1}, {0, 1, 0}, {200, 0, 0}}, {100, 0, 0}, {0, 0, 1}},
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // (5,0,0) lies 5 from both entries: its own box (mean (0,0,0), entry 1) and
 // (10,0,0) at entry 0. The lower index wins.
-TEST(Mapping, TieGoesToTheLowerIndex) {
+TEST(QuantMapping, TieGoesToTheLowerIndex) {
   const Rgb low{0, 0, 0}, mid{5, 0, 0}, high{10, 0, 0};
   const TestImage image = RowImage({low, low, mid, low, high, high, low, high, high, low, high, high, high});
   const QuantResult r = Quantize(image, 2);
