@@ -23,12 +23,13 @@ constexpr uint32_t kBlue = 0x0000FF, kRed = 0xFF0000, kGreen = 0x00FF00, kWhite 
 
 class ActionsTest : public InTempDir {
  protected:
-  static void SetUpTestSuite() {
-    still_ = new LoadedPlugin(LoadPlugin("agstill.so"));
-    motion_ = new LoadedPlugin(LoadPlugin("agmotion.so"));
-  }
   void SetUp() override {
     InTempDir::SetUp();
+    // Registered afresh for each test, so no test sees another's remembered entries.
+    delete still_;
+    delete motion_;
+    still_ = new LoadedPlugin(LoadPlugin("agstill.so"));
+    motion_ = new LoadedPlugin(LoadPlugin("agmotion.so"));
     ASSERT_EQ(still_->registered, 0);
     ASSERT_EQ(motion_->registered, 0);
     ProgressSeen().clear();
