@@ -39,8 +39,10 @@ const char* const kMainExamples =
     "fully cropped, or the dialog was cancelled; 2 bad command line or unreadable image.\n"
     "Plug-ins are loaded from AGIF_PLUGIN_DIR, else from beside the agif program.\n";
 
-// Text options whose value may be empty: `--delay ""` is taken as `--delay=`,
-// which CLI11 would otherwise not see as an empty value.
+// Text options whose value may be empty. CLI11 takes no empty value, so
+// `--delay=` and `--delay ""` reach it as a marker that stands for the empty
+// text, and keep their place among other `--delay` options.
+const char* const kEmptyMarker = "\x1f(empty)\x1f";
 const std::set<std::string> kTextOptions = {
     "--file",   "--frames",       "--loops", "--delay", "--palette", "--transparent-index",
     "--max-colors", "--size-w",   "--size-h", "--cell-comment", "--gif-comment", "--x",
@@ -55,8 +57,12 @@ std::vector<std::string> JoinEmptyValues(int argc, char** argv) {
       break;
     }
     if (kTextOptions.count(arg) && i + 1 < argc && argv[i + 1][0] == '\0') {
-      args.push_back(arg + "=");
+      args.push_back(arg + "=" + kEmptyMarker);
       ++i;
+      continue;
+    }
+    if (arg.size() > 3 && arg.back() == '=' && kTextOptions.count(arg.substr(0, arg.size() - 1))) {
+      args.push_back(arg + kEmptyMarker);
       continue;
     }
     args.push_back(arg);
@@ -108,6 +114,7 @@ struct Options {
   std::string offset = "0,0";
   int32_t baseHeight = 0;
   std::vector<BoxOption> boxes;
+  std::vector<std::optional<std::string>*> texts;
 };
 
 void GroupNewOptions(CLI::App* app, const std::vector<CLI::Option*>& before, const std::string& group) {
@@ -115,8 +122,9 @@ void GroupNewOptions(CLI::App* app, const std::vector<CLI::Option*>& before, con
     if (std::find(before.begin(), before.end(), option) == before.end()) option->group(group);
 }
 
-void AddText(CLI::App* app, const std::string& names, std::optional<std::string>& target, const std::string& help,
-             const std::string& type = "TEXT") {
+void AddText(Options& raw, CLI::App* app, const std::string& names, std::optional<std::string>& target,
+             const std::string& help, const std::string& type = "TEXT") {
+  raw.texts.push_back(&target);
   app->add_option(names, target, help)->type_name(type)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
@@ -129,28 +137,28 @@ void AddBox(Options& raw, CLI::App* app, const std::string& on, const std::strin
 
 void AddStillFields(Options& raw, CLI::App* app, FieldOptions& f, bool withFrames) {
   std::vector<CLI::Option*> before = app->get_options();
-  AddText(app, "-o,--file", f.file, "GIF file to write (File Name)", "NAME");
-  if (withFrames) AddText(app, "-n,--frames", f.frames, "number of frames of the animation, 2..99 (Num Frames)", "N");
+  AddText(raw, app, "-o,--file", f.file, "GIF file to write (File Name)", "NAME");
+  if (withFrames) AddText(raw, app, "-n,--frames", f.frames, "number of frames of the animation, 2..99 (Num Frames)", "N");
   AddBox(raw, app, "--cycle", "--no-cycle", f.cycle, "loop the animation (Cycle; ticked unless --no-cycle)");
-  AddText(app, "--loops", f.loops,
+  AddText(raw, app, "--loops", f.loops,
           "repeat count written into the file; players show the animation once more than that; -1 repeats for ever "
           "(default -1)");
-  AddText(app, "--palette", f.palette, "named palette PALETTE/NAME.PAL that supplies the transparent colour", "NAME");
-  AddText(app, "--transparent-index", f.transparentIndex, "palette entry 0..199 shown as transparent (needs --palette)");
+  AddText(raw, app, "--palette", f.palette, "named palette PALETTE/NAME.PAL that supplies the transparent colour", "NAME");
+  AddText(raw, app, "--transparent-index", f.transparentIndex, "palette entry 0..199 shown as transparent (needs --palette)");
   AddBox(raw, app, "--remap", "", f.remap, "tick Attempt remap");
   AddBox(raw, app, "--skip-similar-locals", "--no-skip-similar-locals", f.skipSimilarLocals,
          "leave out a frame's colour table when it equals the first frame's (default on)");
-  AddText(app, "--size-w", f.sizeW, "keep only the left TEXT pixel columns of every frame (blank: all)");
-  AddText(app, "--size-h", f.sizeH, "keep only the top TEXT pixel rows of every frame (blank: all)");
-  AddText(app, "--cell-comment", f.cellComment, "comment of the first frame");
-  AddText(app, "--gif-comment", f.gifComment, "comment of the GIF file");
+  AddText(raw, app, "--size-w", f.sizeW, "keep only the left TEXT pixel columns of every frame (blank: all)");
+  AddText(raw, app, "--size-h", f.sizeH, "keep only the top TEXT pixel rows of every frame (blank: all)");
+  AddText(raw, app, "--cell-comment", f.cellComment, "comment of the first frame");
+  AddText(raw, app, "--gif-comment", f.gifComment, "comment of the GIF file");
   GroupNewOptions(app, before, "Add Still fields (dialog 100)");
 }
 
 void AddMotionFields(Options& raw, CLI::App* app, FieldOptions& f) {
   std::vector<CLI::Option*> before = app->get_options();
-  AddText(app, "--x", f.x, "cell position from the left of frame 1 (default: the --offset x)");
-  AddText(app, "--y", f.y, "cell position from the top of frame 1 (default: from --offset and --base-height)");
+  AddText(raw, app, "--x", f.x, "cell position from the left of frame 1 (default: the --offset x)");
+  AddText(raw, app, "--y", f.y, "cell position from the top of frame 1 (default: from --offset and --base-height)");
   AddBox(raw, app, "--auto-crop", "--no-auto-crop", f.autoCrop,
          "trim the cell to what differs from frame 1 (Auto-Crop; on unless --no-auto-crop)");
   AddBox(raw, app, "--expand", "", f.expand, "paste the image onto frame 1 first (Expand & Store)");
@@ -158,15 +166,15 @@ void AddMotionFields(Options& raw, CLI::App* app, FieldOptions& f) {
       ->type_name("unspecified|none|background|previous")
       ->check(CLI::IsMember({"unspecified", "none", "background", "previous"}))
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  AddText(app, "--comment", f.comment, "comment of the cell");
+  AddText(raw, app, "--comment", f.comment, "comment of the cell");
   GroupNewOptions(app, before, "Add Motion fields (dialog 200)");
 }
 
-void AddCommonFields(CLI::App* app, FieldOptions& f) {
+void AddCommonFields(Options& raw, CLI::App* app, FieldOptions& f) {
   std::vector<CLI::Option*> before = app->get_options();
-  AddText(app, "--delay", f.delay,
+  AddText(raw, app, "--delay", f.delay,
           "how long the frame shows, in milliseconds, stored in hundredths of a second (default 1000)");
-  AddText(app, "--max-colors", f.maxColors, "colour limit 4..256 of a frame (blank: 256)");
+  AddText(raw, app, "--max-colors", f.maxColors, "colour limit 4..256 of a frame (blank: 256)");
   GroupNewOptions(app, before, "Fields of both dialogs");
 }
 
@@ -214,7 +222,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
                                                 "(loads agstill.so only)");
   still->add_option("image", line.images, "the image (PNG, JPEG, binary PPM/PGM)")->required()->expected(1);
   AddStillFields(raw, still, line.fields, true);
-  AddCommonFields(still, line.fields);
+  AddCommonFields(raw, still, line.fields);
   AddHostOptions(still, line.host, raw);
   still->footer(
       "Examples:\n"
@@ -227,7 +235,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
                                                   "in progress; the last one writes the GIF (loads agmotion.so only)");
   motion->add_option("image", line.images, "the image (PNG, JPEG, binary PPM/PGM)")->required()->expected(1);
   AddMotionFields(raw, motion, line.fields);
-  AddCommonFields(motion, line.fields);
+  AddCommonFields(raw, motion, line.fields);
   AddHostOptions(motion, line.host, raw);
   motion->footer(
       "Examples:\n"
@@ -242,7 +250,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
   AddStillFields(raw, build, line.fields, false);
   build->get_option("--file")->required();
   AddMotionFields(raw, build, line.fields);
-  AddCommonFields(build, line.fields);
+  AddCommonFields(raw, build, line.fields);
   AddHostOptions(build, line.host, raw);
   build->footer(
       "Examples:\n"
@@ -254,7 +262,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
 
   CLI::App* demo = app.add_subcommand("demo", "build an animation from the sample frames that ship with agif and "
                                               "print its path");
-  demo->add_option("-o,--file", line.fields.file, "GIF file to write")->type_name("NAME")->default_str("demo.gif");
+  AddText(raw, demo, "-o,--file", line.fields.file, "GIF file to write (default demo.gif)", "NAME");
   demo->add_flag("-q,--quiet", line.host.quiet, "no progress bar");
   demo->footer("Example:\n  agif demo && xdg-open demo.gif");
 
@@ -278,5 +286,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
   }
   for (BoxOption& box : raw.boxes)
     if (box.option->count() > 0) *box.target = *box.value;
+  for (std::optional<std::string>* text : raw.texts)
+    if (*text && **text == kEmptyMarker) **text = "";
   return -1;
 }

@@ -41,8 +41,10 @@ const LoadedPlugin* LoadPlugin(const std::string& dir, const char* fileName, std
   plugin.path = dir + "/" + fileName;
   plugin.handle = dlopen(plugin.path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (plugin.handle == nullptr) {
-    const char* why = dlerror();
-    error = plugin.path + ": cannot load the plug-in (" + (why ? why : "unknown reason") + ")";
+    const char* raw = dlerror();
+    std::string why = raw ? raw : "unknown reason";
+    if (why.compare(0, plugin.path.size() + 2, plugin.path + ": ") == 0) why.erase(0, plugin.path.size() + 2);
+    error = plugin.path + ": cannot load the plug-in (" + why + ")";
     return nullptr;
   }
   auto initialize = reinterpret_cast<InitilizePluginFn>(dlsym(plugin.handle, "InitilizePlugin"));

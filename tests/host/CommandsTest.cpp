@@ -1,0 +1,337 @@
+// Every subcommand through the real agif binary, each in a fresh directory:
+// the exit status, what it says, and the files it leaves.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include "tests/host/GifRead.h"
+#include "tests/host/RunAgif.h"
+#include "tests/host/TestImages.h"
+
+namespace {
+
+const char* const kStateFile = "KVTAGIF1.DAT";
+const uint8_t kSky[3] = {40, 90, 200};
+const uint8_t kRed[3] = {220, 30, 30};
+const uint8_t kYellow[3] = {240, 220, 20};
+
+struct AgifTest : ::testing::Test {
+  ScratchDir dir;
+
+  // A 24 x 16 sky with a 4 x 4 box at (x, y).
+  std::string Frame(const std::string& name, int x, int y, const uint8_t* box = kRed) {
+    PngSpec spec{24, 16, PNG_COLOR_TYPE_RGB, 8, false, RgbWithBox(24, 16, kSky, x, y, x + 4, y + 4, box), {}, {}};
+    WriteFile(dir / name, EncodePng(spec));
+    return name;
+  }
+  AgifRun Agif(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    return RunAgif(dir.path, args, env);
+  }
+};
+
+TEST_F(AgifTest, PluginsListsBothAndLeavesTheAnimationAlone) {
+  WriteFile(dir / kStateFile, std::string("an animation in progress"));
+  AgifRun run = Agif({"plugins"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("agstill.so"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("KV+T AGIF-1 Add Still..."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("KV+T AGIF-2 Add Motion..."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("PluginEntryPoint"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadWholeFile(dir / kStateFile), "an animation in progress");
+}
+
+TEST_F(AgifTest, PluginsNamesTheFileThatFails) {
+  ScratchDir empty;
+  AgifRun missing = Agif({"plugins"}, {"AGIF_PLUGIN_DIR=" + empty.path});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find(empty / "agstill.so"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find(empty / "agmotion.so"), std::string::npos) << missing.err;
+
+  // A shared library that is no plug-in.
+  std::string pm = ReadWholeFile(AgifProgram().substr(0, AgifProgram().size() - 4) + "libpm.so");
+  ASSERT_FALSE(pm.empty());
+  WriteFile(empty / "agstill.so", pm);
+  AgifRun foreign = Agif({"plugins"}, {"AGIF_PLUGIN_DIR=" + empty.path});
+  EXPECT_EQ(foreign.status, 1);
+  EXPECT_NE(foreign.err.find(empty / "agstill.so" + ": not a plug-in: it does not export InitilizePlugin"),
+            std::string::npos)
+      << foreign.err;
+
+  AgifRun still = Agif({"still", "-o", "x.gif", Frame("a.png", 0, 0)}, {"AGIF_PLUGIN_DIR=" + empty.path});
+  EXPECT_EQ(still.status, 1);
+  EXPECT_NE(still.err.find("InitilizePlugin"), std::string::npos) << still.err;
+}
+
+TEST_F(AgifTest, StillStartsTheAnimationAndWritesNoGif) {
+  AgifRun run = Agif({"still", "-o", "out.gif", "-n", "3", Frame("a.png", 2, 2)});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{kStateFile, "a.png"}));
+}
+
+TEST_F(AgifTest, RefusedFieldsExitOneWithTheMessage) {
+  const struct {
+    std::vector<std::string> fields;
+    const char* message;
+  } cases[] = {
+      {{"-o", "/no/such/dir/x.gif"}, "GIF File name invalid."},
+      {{"-o", "x.gif", "--delay=abc"}, "Delay value is invalid;\nEnter 0..655350 milliseconds.\n(saved in 10 ms increments)"},
+      {{"-o", "x.gif", "--delay="}, "Delay value is invalid;"},
+      {{"-o", "x.gif", "--loops=0"}, "Number of Cycles value is invalid;"},
+      {{"-o", "x.gif", "--palette", "nosuch"}, "Palette not found;\nEnter a valid palette name."},
+      {{"-o", "x.gif", "--size-w", "25"}, "Size values invalid;\nShould be 1..24 and 1..16\nor be left blank."},
+      {{"-o", "x.gif", "--transparent-index", "5"}, "Transparent index specified\nwithout a palette name."},
+      {{"-o", "x.gif", "--max-colors", "3"}, "Max Colors invalid;\nEnter 4..256 or leave blank."},
+  };
+  std::string image = Frame("a.png", 0, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = {"still"};
+    args.insert(args.end(), c.fields.begin(), c.fields.end());
+    args.push_back(image);
+    AgifRun run = Agif(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find(c.message), 0u) << run.err;  // the message first
+    EXPECT_FALSE(FileExists(dir / kStateFile));
+  }
+}
+
+TEST_F(AgifTest, MotionRefusals) {
+  std::string image = Frame("a.png", 0, 0);
+  AgifRun none = Agif({"motion", image});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("You have not defined the GIF image;\nUse \"KV+T AGIF-1 Add Still...\" first."),
+            std::string::npos)
+      << none.err;
+
+  ASSERT_EQ(Agif({"still", "-o", "x.gif", "-n", "2", image}).status, 0);
+  AgifRun badX = Agif({"motion", "--x", "left", Frame("b.png", 5, 5)});
+  EXPECT_EQ(badX.status, 1);
+  EXPECT_NE(badX.err.find("Subimage position value(s) are invalid;"), std::string::npos) << badX.err;
+
+  AgifRun same = Agif({"motion", image});  // nothing differs from frame 1
+  EXPECT_EQ(same.status, 1);
+  EXPECT_NE(same.err.find("Subimage is fully cropped;\nIt was not added."), std::string::npos) << same.err;
+  EXPECT_TRUE(FileExists(dir / kStateFile));
+  EXPECT_FALSE(FileExists(dir / "x.gif"));
+}
+
+TEST_F(AgifTest, SeparateCallsMakeTheSameGifAsOneBuild) {
+  std::vector<std::string> frames = {Frame("1.png", 1, 1), Frame("2.png", 9, 5, kYellow), Frame("3.png", 18, 10)};
+  const std::vector<std::string> fields = {"--delay", "150", "--max-colors", "64"};
+  std::vector<std::string> build = {"build", "-o", "built.gif", "--loops", "2", "--gif-comment", "hello"};
+  build.insert(build.end(), fields.begin(), fields.end());
+  build.insert(build.end(), frames.begin(), frames.end());
+  AgifRun built = Agif(build);
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_FALSE(FileExists(dir / kStateFile));
+
+  std::vector<std::string> still = {"still", "-o", "parts.gif", "-n", "3", "--loops", "2", "--gif-comment", "hello"};
+  still.insert(still.end(), fields.begin(), fields.end());
+  still.push_back(frames[0]);
+  ASSERT_EQ(Agif(still).status, 0);
+  for (int k = 1; k <= 2; ++k) {
+    std::vector<std::string> motion = {"motion"};
+    motion.insert(motion.end(), fields.begin(), fields.end());
+    motion.push_back(frames[size_t(k)]);
+    AgifRun run = Agif(motion);
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  EXPECT_FALSE(FileExists(dir / kStateFile));
+  std::string a = ReadWholeFile(dir / "built.gif"), b = ReadWholeFile(dir / "parts.gif");
+  ASSERT_FALSE(a.empty());
+  EXPECT_TRUE(a == b) << "build and still + motion + motion differ";
+
+  DecodedGif gif = DecodeGifFile(dir / "built.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  EXPECT_EQ(gif.width, 24);
+  EXPECT_EQ(gif.height, 16);
+  EXPECT_EQ(gif.loopCount, 2);
+  ASSERT_EQ(gif.frames.size(), 3u);
+  for (const DecodedFrame& f : gif.frames) EXPECT_EQ(f.delay, 15);
+  // Auto-Crop trimmed frame 3 to what differs from frame 1: from the first box to the third.
+  EXPECT_EQ(gif.frames[2].left, 1);
+  EXPECT_EQ(gif.frames[2].top, 1);
+  EXPECT_EQ(gif.frames[2].width, 21);
+  EXPECT_EQ(gif.frames[2].height, 13);
+}
+
+TEST_F(AgifTest, BuildAddsAFullyCroppedFrameAgainWithoutAutoCrop) {
+  std::string first = Frame("1.png", 3, 3);
+  AgifRun run = Agif({"build", "-o", "out.gif", first, first, Frame("3.png", 10, 8)});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("note: frame 2 (1.png) shows nothing new against frame 1; added again with Auto-Crop off"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("Subimage is fully cropped"), std::string::npos) << run.err;
+  DecodedGif gif = DecodeGifFile(dir / "out.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  ASSERT_EQ(gif.frames.size(), 3u);
+  EXPECT_EQ(gif.frames[1].width, 24);  // the whole frame
+  EXPECT_EQ(gif.frames[1].height, 16);
+  EXPECT_LT(gif.frames[2].width, 24);  // the next frame is auto-cropped again
+  EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"1.png", "3.png", "out.gif"}));
+}
+
+TEST_F(AgifTest, BuildNeedsTwoToNinetyNineReadableImages) {
+  std::string a = Frame("a.png", 0, 0);
+  AgifRun one = Agif({"build", "-o", "x.gif", a});
+  EXPECT_EQ(one.status, 2);
+  EXPECT_NE(one.err.find("build takes 2 to 99 images"), std::string::npos) << one.err;
+  AgifRun hundred = Agif([&] {
+    std::vector<std::string> args = {"build", "-o", "x.gif"};
+    args.insert(args.end(), 100, a);
+    return args;
+  }());
+  EXPECT_EQ(hundred.status, 2);
+  EXPECT_NE(hundred.err.find("100 given"), std::string::npos) << hundred.err;
+
+  WriteFile(dir / "notes.txt", std::string("not an image\n"));
+  AgifRun bad = Agif({"build", "-o", "x.gif", a, Frame("b.png", 5, 5), "notes.txt"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("notes.txt: not an image format agif reads"), std::string::npos) << bad.err;
+  EXPECT_FALSE(FileExists(dir / kStateFile));  // refused before the animation started
+  EXPECT_FALSE(FileExists(dir / "x.gif"));
+}
+
+TEST_F(AgifTest, UnreadableImagesExitTwoNamingTheFile) {
+  std::vector<uint8_t> png = EncodePng({8, 8, PNG_COLOR_TYPE_RGB, 8, false, std::vector<uint8_t>(192, 50), {}, {}});
+  WriteFile(dir / "cut.png", std::vector<uint8_t>(png.begin(), png.begin() + long(png.size()) - 30));
+  WriteFile(dir / "readme.txt", std::string("hello"));
+  WriteFile(dir / "huge.ppm", std::string("P6\n60000 60000\n255\n"));
+  const struct {
+    const char* file;
+    const char* says;
+  } cases[] = {
+      {"missing.png", "agif: missing.png: cannot open: No such file or directory"},
+      {"cut.png", "agif: cut.png: unreadable PNG file"},
+      {"readme.txt", "agif: readme.txt: not an image format agif reads (it reads PNG, JPEG, binary PPM (P6) and PGM (P5))"},
+      {"huge.ppm", "agif: huge.ppm: the image has 3600000000 pixels, more than AGIF_MAX_PIXELS (134217728)"},
+  };
+  for (const auto& c : cases) {
+    for (const char* command : {"still", "motion"}) {
+      AgifRun run = Agif({command, c.file});
+      EXPECT_EQ(run.status, 2) << command << " " << c.file;
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+  }
+  WriteFile(dir / "small.ppm", EncodePpm(4, 4, std::vector<uint8_t>(48, 9)));
+  AgifRun limited = Agif({"still", "-o", "x.gif", "small.ppm"}, {"AGIF_MAX_PIXELS=10"});
+  EXPECT_EQ(limited.status, 2);
+  EXPECT_NE(limited.err.find("small.ppm: the image has 16 pixels, more than AGIF_MAX_PIXELS (10)"), std::string::npos)
+      << limited.err;
+}
+
+TEST_F(AgifTest, TransparentAreasOfAnRgbaImageAreTransparentInTheGif) {
+  // Frame 1: opaque sky with a clear 6 x 4 window at (2, 3); frame 2 moves a box.
+  PngSpec spec{16, 12, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}};
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 16; ++x) {
+      bool clear = x >= 2 && x < 8 && y >= 3 && y < 7;
+      spec.samples.insert(spec.samples.end(), {kSky[0], kSky[1], kSky[2], uint8_t(clear ? 0 : 255)});
+    }
+  WriteFile(dir / "1.png", EncodePng(spec));
+  // Frame 2: the same, with a box at (10, 8) whose left half is only faintly there.
+  for (int y = 8; y < 11; ++y)
+    for (int x = 10; x < 14; ++x) {
+      uint8_t* p = &spec.samples[(size_t(y) * 16 + size_t(x)) * 4];
+      p[0] = kRed[0], p[1] = kRed[1], p[2] = kRed[2], p[3] = x < 12 ? 100 : 255;
+    }
+  WriteFile(dir / "2.png", EncodePng(spec));
+  AgifRun run = Agif({"build", "-o", "out.gif", "1.png", "2.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  DecodedGif gif = DecodeGifFile(dir / "out.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  ASSERT_EQ(gif.frames.size(), 2u);
+  const DecodedFrame& f1 = gif.frames[0];
+  ASSERT_GE(f1.transparentIndex, 0);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 16; ++x) {
+      bool clear = x >= 2 && x < 8 && y >= 3 && y < 7;
+      EXPECT_EQ(f1.pixels[size_t(y) * 16 + size_t(x)] == f1.transparentIndex, clear) << x << "," << y;
+    }
+  // In frame 2 the faint half of the box is transparent, the solid half red.
+  const DecodedFrame& f2 = gif.frames[1];
+  ASSERT_GE(f2.transparentIndex, 0);
+  auto at = [&](int x, int y) { return int(f2.pixels[size_t(y - f2.top) * size_t(f2.width) + size_t(x - f2.left)]); };
+  EXPECT_EQ(at(10, 9), f2.transparentIndex);
+  int solid = at(13, 9);
+  ASSERT_NE(solid, f2.transparentIndex);
+  EXPECT_EQ(f2.colors[size_t(solid) * 3], kRed[0]);
+}
+
+TEST_F(AgifTest, TransparentColourOptionMarksThePixelsItNames) {
+  const uint8_t magenta[3] = {255, 0, 255};
+  WriteFile(dir / "1.ppm", EncodePpm(8, 8, RgbWithBox(8, 8, kSky, 0, 0, 2, 2, magenta)));
+  WriteFile(dir / "2.ppm", EncodePpm(8, 8, RgbWithBox(8, 8, kSky, 4, 4, 6, 6, kRed)));
+  ASSERT_EQ(Agif({"build", "-o", "default.gif", "1.ppm", "2.ppm"}).status, 0);
+  ASSERT_EQ(Agif({"build", "-o", "other.gif", "--transparent-color", "1,2,3", "1.ppm", "2.ppm"}).status, 0);
+  DecodedGif byDefault = DecodeGifFile(dir / "default.gif"), other = DecodeGifFile(dir / "other.gif");
+  ASSERT_TRUE(byDefault.ok && other.ok);
+  EXPECT_EQ(byDefault.frames[0].pixels[0], byDefault.frames[0].transparentIndex);
+  EXPECT_EQ(other.frames[0].transparentIndex, -1);
+}
+
+TEST_F(AgifTest, ShortDelayGetsANoteButIsStored) {
+  AgifRun run = Agif({"build", "-o", "fast.gif", "--delay", "10", Frame("1.png", 0, 0), Frame("2.png", 8, 8)});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("note: a delay of 10 ms"), std::string::npos) << run.err;
+  DecodedGif gif = DecodeGifFile(dir / "fast.gif");
+  ASSERT_TRUE(gif.ok);
+  EXPECT_EQ(gif.frames[1].delay, 1);
+}
+
+TEST_F(AgifTest, WriterDiagnosticsComeAfterTheMessages) {
+  // A folder passes Add Still's name test (it opens for reading) but cannot be written as the GIF.
+  ASSERT_EQ(mkdir((dir / "folder.gif").c_str(), 0755), 0);
+  AgifRun run = Agif({"build", "-o", "folder.gif", Frame("1.png", 0, 0), Frame("2.png", 8, 8)});
+  EXPECT_EQ(run.status, 1) << run.err;
+  ASSERT_FALSE(run.err.empty());
+  // The message box text first; the writer's lines, if any, after it.
+  EXPECT_NE(run.err.rfind("WrGIF", 0), 0u) << run.err;
+  EXPECT_NE(run.err.rfind("WriteGIF", 0), 0u) << run.err;
+  EXPECT_TRUE(FileExists(dir / kStateFile)) << "the stored frames are kept for another try";
+}
+
+TEST_F(AgifTest, DemoWritesTheSampleAnimation) {
+  AgifRun run = Agif({"demo", "-q"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, dir / "demo.gif" + "\n");
+  DecodedGif gif = DecodeGifFile(dir / "demo.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  EXPECT_EQ(gif.width, 160);
+  EXPECT_EQ(gif.height, 120);
+  ASSERT_EQ(gif.frames.size(), 8u);
+  EXPECT_EQ(gif.loopCount, 0);  // for ever
+  bool cropped = false, local = false, transparent = false;
+  for (size_t i = 1; i < gif.frames.size(); ++i) {
+    cropped |= gif.frames[i].width < 160 || gif.frames[i].height < 120;
+    local |= gif.frames[i].localColorMap;
+    transparent |= gif.frames[i].transparentIndex >= 0;
+  }
+  EXPECT_TRUE(cropped && local && transparent);
+
+  AgifRun named = Agif({"demo", "-o", "other.gif"});
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out, dir / "other.gif" + "\n");
+  EXPECT_EQ(ReadWholeFile(dir / "other.gif"), ReadWholeFile(dir / "demo.gif"));
+}
+
+TEST_F(AgifTest, HelpVersionAndInteractive) {
+  AgifRun help = Agif({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("agif build -o"), std::string::npos);
+  EXPECT_NE(help.out.find("players show the animation"), std::string::npos);
+  AgifRun buildHelp = Agif({"build", "--help"});
+  EXPECT_EQ(buildHelp.status, 0);
+  EXPECT_NE(buildHelp.out.find("--no-auto-crop"), std::string::npos);
+  AgifRun version = Agif({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("agif ", 0), 0u) << version.out;
+  AgifRun interactive = Agif({"still", "-i", Frame("a.png", 0, 0)});
+  EXPECT_EQ(interactive.status, 2);
+  EXPECT_NE(interactive.err.find("-i"), std::string::npos);
+  AgifRun bad = Agif({"still", "--frobnicate", "a.png"});
+  EXPECT_EQ(bad.status, 2);
+}
+
+}  // namespace
