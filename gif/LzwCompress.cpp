@@ -3,6 +3,7 @@
 // pair's own slot or at an empty one, so any exact (prefix, pixel) -> code
 // map gives the same codes and therefore the same bytes.
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -22,12 +23,12 @@ constexpr uint32_t kCodeLimit = kLzwCodeLimit;
 // positions they share would live in memory instead of registers.
 #define LZW_INLINE __attribute__((always_inline))
 
-// Few-colour images: a dense table indexed by prefix << strideBits | pixel,
+// Few-colour images: a dense table indexed by prefix << alphabetBits | pixel,
 // 0 meaning no entry (no code below the first free one is ever stored).
 // With at most 16 colours it is 128 KB and its live part stays in cache.
 // A clear undoes only the entries made since the last one.
 struct DenseDict {
-  explicit DenseDict(int strideBits) : shift(strideBits), next(size_t{kCodeLimit} << strideBits, 0) {}
+  explicit DenseDict(int alphabetBits) : shift(alphabetBits), next(size_t{kCodeLimit} << alphabetBits, 0) {}
   uint32_t Find(uint32_t prefix, uint32_t px, uint32_t& slot) const {
     slot = (prefix << shift) | px;
     return next[slot];
@@ -48,13 +49,24 @@ struct DenseDict {
 
 // Many-colour images: a dense table would be megabytes and miss the cache on
 // nearly every step, so the pairs go in 32768 packed slots (key << 12 | code,
-// 0 empty) with linear probing, at most an eighth full so probes are rare.
+// 0 empty), at most an eighth full, with linear probing. The slot is the
+// prefix XOR a random value per pixel: one operation on the chain of
+// dependent lookups, yet the pixels' blocks of slots land apart.
 struct HashDict {
   static constexpr int kBits = 15;
   static constexpr uint32_t kMask = (1u << kBits) - 1;
+  HashDict() {
+    uint32_t x = 0x2545F491u;
+    for (auto& m : mix) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      m = x & kMask;
+    }
+  }
   uint32_t Find(uint32_t prefix, uint32_t px, uint32_t& slot) const {
     const uint32_t key = (prefix << 8) | px;
-    uint32_t h = (key * 0x9E3779B1u) >> (32 - kBits);
+    uint32_t h = prefix ^ mix[px];
     uint32_t e = slots[h];
     while (e != 0 && (e >> 12) != key) {  // rare at this load
       h = (h + 1) & kMask;
@@ -67,7 +79,17 @@ struct HashDict {
     slots[slot] = (((prefix << 8) | px) << 12) | code;
   }
   void Clear() { std::fill(slots.begin(), slots.end(), 0u); }
+  std::array<uint32_t, 256> mix{};
   std::vector<uint32_t> slots = std::vector<uint32_t>(size_t{1} << kBits, 0u);
+};
+
+// Runs of one value v: code[v << 12 | k] is the code of v repeated k times,
+// for k = 1..len[v]; top[v] is the code of the longest. Entries above len[v]
+// are never read, so the big array needs no clearing.
+struct RunTables {
+  uint16_t top[256];
+  uint16_t len[256];
+  uint16_t code[256 << kLzwMaxBits];
 };
 
 // Cuts the code bytes into sub-blocks of 254 (the last may be shorter) and
@@ -114,21 +136,21 @@ size_t RunLength(const uint8_t* p, const uint8_t* end, uint8_t v) {
   return static_cast<size_t>(q - p);
 }
 
+// Every pixel is below 2^alphabetBits here.
 template <class Dict>
 void Compress(Dict& dict, int initBits, int alphabetBits, FILE* stream, const uint8_t* pixels, size_t count) {
   const uint32_t clearCode = 1u << (initBits - 1);
   const uint32_t eofCode = clearCode + 1;
-  const size_t alphabet = size_t{1} << alphabetBits;
+  const uint32_t alphabet = 1u << alphabetBits;
 
-  // Runs of one value: runCode[v << 12 | k] is the code of v repeated k
-  // times, for k up to runLen[v]; runTop[v] is the longest of them. A long
-  // run is then coded without walking the dictionary pixel by pixel.
-  std::unique_ptr<uint16_t[]> runCode(new uint16_t[alphabet << kLzwMaxBits]);
-  std::vector<uint16_t> runLen(alphabet), runTop(alphabet);
+  const std::unique_ptr<RunTables> runs(new RunTables);  // left uninitialised on purpose
+  uint16_t* const runTop = runs->top;
+  uint16_t* const runLen = runs->len;
+  uint16_t* const runCode = runs->code;
   auto resetRuns = [&]() LZW_INLINE {
-    for (size_t v = 0; v < alphabet; ++v) {
-      runLen[v] = 1;
+    for (uint32_t v = 0; v < alphabet; ++v) {
       runTop[v] = static_cast<uint16_t>(v);
+      runLen[v] = 1;
       runCode[v << kLzwMaxBits | 1] = static_cast<uint16_t>(v);
     }
   };
@@ -137,7 +159,7 @@ void Compress(Dict& dict, int initBits, int alphabetBits, FILE* stream, const ui
   std::vector<uint8_t> rawBuf(kRawCap + kRawSlack);
   std::vector<uint8_t> framed;
   uint8_t* const raw = rawBuf.data();
-  size_t rawLen = 0;
+  uint8_t* out = raw;
 
   int nBits = initBits;
   uint32_t maxCode = MaxCodeFor(nBits);
@@ -145,16 +167,14 @@ void Compress(Dict& dict, int initBits, int alphabetBits, FILE* stream, const ui
   uint64_t accum = 0;  // bits not yet stored, oldest lowest
   int accBits = 0;
 
-  // Only an out-of-range pixel can be wider than the code; its high bits
-  // are dropped so they cannot spoil the codes after it.
   auto put = [&](uint32_t code) LZW_INLINE {
-    accum |= static_cast<uint64_t>(code & ((1u << nBits) - 1)) << accBits;
+    accum |= static_cast<uint64_t>(code) << accBits;
     accBits += nBits;
-    std::memcpy(raw + rawLen, &accum, sizeof accum);
-    rawLen += static_cast<size_t>(accBits >> 3);
+    std::memcpy(out, &accum, sizeof accum);
+    out += accBits >> 3;
     accum >>= accBits & ~7;
     accBits &= 7;
-    if (rawLen >= kRawCap) rawLen = FlushRaw(stream, raw, rawLen, framed, false);
+    if (out >= raw + kRawCap) out = raw + FlushRaw(stream, raw, static_cast<size_t>(out - raw), framed, false);
   };
   // Width grows after the code written while the next free code is 2^n.
   auto putCode = [&](uint32_t code) LZW_INLINE {
@@ -173,7 +193,7 @@ void Compress(Dict& dict, int initBits, int alphabetBits, FILE* stream, const ui
       if (prefix == runTop[px]) {
         const uint32_t k = ++runLen[px];
         runTop[px] = static_cast<uint16_t>(freeEnt);
-        runCode[size_t{px} << kLzwMaxBits | k] = static_cast<uint16_t>(freeEnt);
+        runCode[px << kLzwMaxBits | k] = static_cast<uint16_t>(freeEnt);
       }
       ++freeEnt;
     } else {
@@ -208,8 +228,8 @@ void Compress(Dict& dict, int initBits, int alphabetBits, FILE* stream, const ui
     auto codeRun = [&](uint32_t v) LZW_INLINE {
       size_t r = RunLength(p, end, static_cast<uint8_t>(v));
       for (;;) {
-        const size_t k = r + 1 < runLen[v] ? r + 1 : runLen[v];
-        prefix = runCode[size_t{v} << kLzwMaxBits | k];
+        const size_t k = std::min<size_t>(r + 1, runLen[v]);
+        prefix = runCode[v << kLzwMaxBits | k];
         p += k - 1;
         r -= k - 1;
         if (r == 0) return;
@@ -243,18 +263,24 @@ void Compress(Dict& dict, int initBits, int alphabetBits, FILE* stream, const ui
     put(eofCode);
   }
 
-  if (accBits > 0) raw[rawLen++] = static_cast<uint8_t>(accum);  // zero-padded last byte
-  FlushRaw(stream, raw, rawLen, framed, true);
+  if (accBits > 0) *out++ = static_cast<uint8_t>(accum);  // zero-padded last byte
+  FlushRaw(stream, raw, static_cast<size_t>(out - raw), framed, true);
   fflush(stream);
 }
 
 }  // namespace
 
 void LzwCompress(int initBits, FILE* stream, const uint8_t* pixels, size_t count) {
-  // Pixels outside the promised range make no valid image, but are given
-  // room in the tables so that no index leaves them.
-  int alphabetBits = initBits - 1;
-  if (alphabetBits > 8 || OrOfAll(pixels, count) >> alphabetBits != 0) alphabetBits = 8;
+  const int alphabetBits = std::min(initBits - 1, 8);
+  // Pixels at or above the clear code break the caller's promise and make no
+  // valid image; they are cut to the code size so that no index leaves the
+  // tables, and the image comes out garbled but well formed.
+  std::vector<uint8_t> cut;
+  if (alphabetBits < 8 && (OrOfAll(pixels, count) >> alphabetBits) != 0) {
+    cut.assign(pixels, pixels + count);
+    for (uint8_t& v : cut) v &= static_cast<uint8_t>((1u << alphabetBits) - 1);
+    pixels = cut.data();
+  }
   if (alphabetBits <= 4) {
     auto dict = std::make_unique<DenseDict>(alphabetBits);
     Compress(*dict, initBits, alphabetBits, stream, pixels, count);
