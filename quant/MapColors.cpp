@@ -1,27 +1,40 @@
 #include "quant/MapColors.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "quant/ColorHash.h"
 
-int NearestColorIndex(const std::vector<ColorMapEntry>& colorMap, uint8_t c0, uint8_t c1, uint8_t c2) {
-  int best = 0;
-  int bestDistance = 2000000000;
+ColorMapPlanes MakeColorMapPlanes(const std::vector<ColorMapEntry>& colorMap) {
+  ColorMapPlanes map;
+  map.count = int(colorMap.size());
   for (size_t i = 0; i < colorMap.size(); ++i) {
-    const int d0 = int(c0) - colorMap[i][0];
-    const int d1 = int(c1) - colorMap[i][1];
-    const int d2 = int(c2) - colorMap[i][2];
-    const int distance = d0 * d0 + d1 * d1 + d2 * d2;
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = int(i);
-    }
+    for (size_t k = 0; k < 3; ++k) map.planes[k][i] = colorMap[i][k];
   }
+  return map;
+}
+
+int NearestColorIndex(const ColorMapPlanes& map, uint8_t c0, uint8_t c1, uint8_t c2) {
+  // All distances first (a loop the compiler vectorises), then the first
+  // smallest: the same entry as keeping the best one that is strictly closer.
+  std::array<int32_t, 256> distance;
+  const int32_t* m0 = map.planes[0].data();
+  const int32_t* m1 = map.planes[1].data();
+  const int32_t* m2 = map.planes[2].data();
+  for (int i = 0; i < map.count; ++i) {
+    const int32_t d0 = int32_t(c0) - m0[i], d1 = int32_t(c1) - m1[i], d2 = int32_t(c2) - m2[i];
+    distance[size_t(i)] = d0 * d0 + d1 * d1 + d2 * d2;
+  }
+  int32_t bestDistance = 2000000000;
+  for (int i = 0; i < map.count; ++i) bestDistance = std::min(bestDistance, distance[size_t(i)]);
+  int best = 0;
+  while (best < map.count && distance[size_t(best)] != bestDistance) ++best;
   return best;
 }
 
 void MapPixelsToColorMap(const uint8_t* pixels, size_t pixelCount, const ComponentScale& scale,
                          int channelMax, const std::vector<ColorMapEntry>& colorMap, uint8_t* pic8) {
+  const ColorMapPlanes map = MakeColorMapPlanes(colorMap);
   auto cache = std::make_unique<ColorHashTable>();
   ClearColorHash(*cache, channelMax);
   const uint8_t* p = pixels;
@@ -32,7 +45,7 @@ void MapPixelsToColorMap(const uint8_t* pixels, size_t pixelCount, const Compone
     if (n >= 0) {
       index = cache->nodes[size_t(n)].value;
     } else {
-      index = NearestColorIndex(colorMap, c0, c1, c2);
+      index = NearestColorIndex(map, c0, c1, c2);
       InsertColorNode(*cache, c0, c1, c2, index);
     }
     pic8[i] = uint8_t(index);
