@@ -48,8 +48,10 @@ struct PmModuleResources {
   size_t numStrings;
 };
 
-// Called by a module as it is loaded (from a static initialiser). The table must
-// outlive the module. The module is told apart by the address of the table.
+// Called by a module before its resources are wanted (as it is loaded or
+// registered); calling it again is harmless. The table lives inside the module,
+// which is told apart by the table's address; once the module is unloaded its
+// table is no longer found.
 PMAPI void PmRegisterModuleResources(const PmModuleResources* resources);
 
 // The module handle of a module opened with dlopen (what the host hands to the
@@ -62,5 +64,6 @@ PMAPI HMODULE PmModuleFromDlHandle(void* dlHandle);
 PMAPI HMODULE PmModuleOfAddress(const void* address);
 
 // Lookups for the dialog manager and the front ends; null when absent.
+// NULLHANDLE stands for the program itself.
 PMAPI const PmDialogTemplate* PmFindDialogTemplate(HMODULE hmod, ULONG id);
 PMAPI const char* PmFindString(HMODULE hmod, ULONG id);
