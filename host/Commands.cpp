@@ -7,17 +7,29 @@
 #include <cstdio>
 
 #include "host/Progress.h"
+#include "pm/terminal/TerminalFrontEnd.h"
 
 namespace {
 
 void Say(const std::string& text) { std::fprintf(stderr, "agif: %s\n", text.c_str()); }
 
-bool RefuseInteractive(const CommandLine& line) {
-  if (!line.host.interactive) return false;
-  Say("-i: this build of agif has no interactive dialogs; give the fields as options instead (see agif " +
-      line.command + " --help)");
-  return true;
+// -i: the dialogs are drawn on the terminal for a person, with the fields the
+// command line gives already typed in. The terminal is given back at the end.
+struct UserAtTerminal {
+  bool installed = false;
+  ~UserAtTerminal() {
+    if (installed) PmTerminalUninstall();
+  }
+};
+
+bool StartUser(const CommandLine& line, UserAtTerminal& terminal) {
+  if (!line.host.interactive) return true;
+  terminal.installed = PmTerminalInstall();
+  if (!terminal.installed) Say("-i: there is no terminal to show the dialog on; give the fields as options instead");
+  return terminal.installed;
 }
+
+EffectUser UserOf(const CommandLine& line) { return line.host.interactive ? USER_TERMINAL : USER_SCRIPT; }
 
 ImageReadOptions ReadOptionsOf(const CommandLine& line, bool headerOnly) {
   ImageReadOptions options;
@@ -58,8 +70,13 @@ int Report(const EffectOutcome& outcome, bool printMessages = true) {
     for (const std::string& text : outcome.messages) std::fprintf(stderr, "%s\n", text.c_str());
   std::fputs(outcome.diagnostics.c_str(), stderr);
   if (!outcome.messages.empty()) return kExitRefused;
-  if (outcome.dialogs == 0) {
-    Say("the plug-in ended without showing its dialog (it returned " + std::to_string(outcome.result) + ")");
+  if (outcome.result != 0) {
+    Say("the plug-in did not open its dialog");  // a person at the terminal has seen why
+    return kExitRefused;
+  }
+  if (!outcome.closedByOk) {
+    Say(outcome.okRefused ? "the dialog was closed after its action was refused; nothing was done"
+                          : "the dialog was cancelled; nothing was done");
     return kExitRefused;
   }
   return kExitDone;
@@ -72,31 +89,33 @@ bool OnlyFullyCropped(const EffectOutcome& outcome) {
 }  // namespace
 
 int RunStill(const CommandLine& line) {
-  if (RefuseInteractive(line)) return kExitUsage;
   HostPicture picture;
   if (!ReadPicture(line, line.images.at(0), picture)) return kExitUsage;
   const LoadedPlugin* still = Load(kStillPluginFile);
   if (still == nullptr) return kExitRefused;
+  UserAtTerminal terminal;
+  if (!StartUser(line, terminal)) return kExitUsage;
   PrintNoteOnce(ShortDelayNote(line.fields.delay));
   ProgressStartFrame(1, 0);
-  return Report(RunEffect(*still, picture, line.host.placement, StillScript(line.fields), 1));
+  return Report(RunEffect(*still, picture, line.host.placement, StillScript(line.fields), 1, UserOf(line)));
 }
 
 int RunMotion(const CommandLine& line) {
-  if (RefuseInteractive(line)) return kExitUsage;
   HostPicture picture;
   if (!ReadPicture(line, line.images.at(0), picture)) return kExitUsage;
   // Only agmotion: registering agstill would delete the animation in progress.
   const LoadedPlugin* motion = Load(kMotionPluginFile);
   if (motion == nullptr) return kExitRefused;
+  UserAtTerminal terminal;
+  if (!StartUser(line, terminal)) return kExitUsage;
   PrintNoteOnce(ShortDelayNote(line.fields.delay));
   ProgressStartFrame(1, 0);
   bool autoCrop = line.fields.autoCrop.value_or(true);
-  return Report(RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, autoCrop), 1));
+  return Report(
+      RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, autoCrop), 1, UserOf(line)));
 }
 
 int RunBuild(const CommandLine& line) {
-  if (RefuseInteractive(line)) return kExitUsage;
   const int count = int(line.images.size());
   if (count < kMinBuildImages || count > kMaxBuildImages) {
     Say("build takes 2 to 99 images, one for each frame; " + std::to_string(count) + " given");
@@ -121,6 +140,9 @@ int RunBuild(const CommandLine& line) {
   if (still == nullptr) return kExitRefused;
   const LoadedPlugin* motion = Load(kMotionPluginFile);
   if (motion == nullptr) return kExitRefused;
+  UserAtTerminal terminal;
+  if (!StartUser(line, terminal)) return kExitUsage;
+  const EffectUser user = UserOf(line);
   PrintNoteOnce(ShortDelayNote(line.fields.delay));
 
   FieldOptions stillFields = line.fields;
@@ -128,7 +150,7 @@ int RunBuild(const CommandLine& line) {
   HostPicture picture;
   if (!ReadPicture(line, line.images[0], picture)) return kExitUsage;
   ProgressStartFrame(1, count);
-  int status = Report(RunEffect(*still, picture, line.host.placement, StillScript(stillFields), 1));
+  int status = Report(RunEffect(*still, picture, line.host.placement, StillScript(stillFields), 1, user));
   if (status != kExitDone) return status;
 
   const bool autoCrop = line.fields.autoCrop.value_or(true);
@@ -137,14 +159,14 @@ int RunBuild(const CommandLine& line) {
     if (!ReadPicture(line, path, picture)) return kExitUsage;
     ProgressStartFrame(k, count);
     EffectOutcome outcome =
-        RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, autoCrop), uint32_t(k));
+        RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, autoCrop), uint32_t(k), user);
     if (autoCrop && OnlyFullyCropped(outcome)) {
       // Nothing differs from frame 1, but the frame keeps its place and timing.
       Report(outcome, false);
       Say("note: frame " + std::to_string(k) + " (" + path +
           ") shows nothing new against frame 1; added again with Auto-Crop off");
       ProgressStartFrame(k, count);
-      outcome = RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, false), uint32_t(k));
+      outcome = RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, false), uint32_t(k), user);
     }
     status = Report(outcome);
     if (status != kExitDone) return status;

@@ -4,6 +4,7 @@
 #include "host/FieldScript.h"
 #include "host/Progress.h"
 #include "host/StderrCapture.h"
+#include "pm/terminal/TerminalFrontEnd.h"
 
 EffectRequest BuildEffectRequest(const LoadedPlugin& plugin, const HostPicture& picture,
                                  const HostPlacement& placement, uint32_t progressContext) {
@@ -26,9 +27,13 @@ EffectRequest BuildEffectRequest(const LoadedPlugin& plugin, const HostPicture& 
 
 namespace {
 
-// A typed text that the control holds only in part was cut at its limit.
-void NoteCutFields(const std::vector<PmScriptAction>& script, const PmDialogView& view,
-                   std::vector<std::string>& notes) {
+// A pointer that the dialog never sets: after the call the pointer tells how
+// the dialog ended. OK sets the wait pointer and, once its action has gone
+// through, the arrow; Cancel and closing the window set none.
+constexpr LONG kHostPointer = 2;
+
+void NoteFieldTrouble(const std::vector<PmScriptAction>& script, const PmDialogView& view,
+                      std::vector<std::string>& notes) {
   for (const PmScriptAction& action : script) {
     if (action.kind != PM_TYPE) continue;
     for (const PmControlView& control : view.controls) {
@@ -43,18 +48,42 @@ void NoteCutFields(const std::vector<PmScriptAction>& script, const PmDialogView
 }  // namespace
 
 EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, const HostPlacement& placement,
-                        const std::vector<PmScriptAction>& script, uint32_t progressContext) {
+                        const std::vector<PmScriptAction>& script, uint32_t progressContext, EffectUser user) {
   EffectOutcome outcome;
   EffectRequest request = BuildEffectRequest(plugin, picture, placement, progressContext);
-  PmScriptedInstall(script);
+  if (user == USER_TERMINAL) {
+    std::vector<PmScriptAction> fields = script;
+    if (!fields.empty() && fields.back().kind == PM_CLICK) fields.pop_back();  // OK is the person's to press
+    PmTerminalPrefill(fields);
+  } else {
+    // A step after OK: it is still waiting when OK closed the dialog, and is
+    // used up (closing the dialog) when OK was refused.
+    std::vector<PmScriptAction> steps = script;
+    steps.push_back(PmScriptAction{PM_CLOSE, 0, "", 0});
+    PmScriptedInstall(steps);
+  }
+  WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, kHostPointer, FALSE));
   StderrCapture capture;
   bool captured = BeginStderrCapture(capture);
   outcome.result = plugin.entry(&request);
   if (captured) outcome.diagnostics = EndStderrCapture(capture);
   ReportProgressToBar(-1, progressContext);  // the bar never outlives the call
+  const LONG pointer = PmCurrentSystemPointer();
+  if (user == USER_TERMINAL) {
+    outcome.closedByOk = outcome.result == 0 && pointer == SPTR_ARROW;
+    outcome.okRefused = outcome.result == 0 && pointer == SPTR_WAIT;
+    return outcome;
+  }
   for (const PmRecordedMessageBox& box : PmScriptedMessageBoxes()) outcome.messages.push_back(box.text);
   const std::vector<PmRecordedDialog>& dialogs = PmScriptedDialogs();
   outcome.dialogs = dialogs.size();
-  for (const PmRecordedDialog& dialog : dialogs) NoteCutFields(script, dialog.finalView, outcome.notes);
+  outcome.closedByOk = outcome.dialogs > 0 && PmScriptedPendingActions() > 0;
+  outcome.okRefused = outcome.dialogs > 0 && !outcome.closedByOk && pointer == SPTR_WAIT;
+  for (const PmRecordedDialog& dialog : dialogs) NoteFieldTrouble(script, dialog.finalView, outcome.notes);
+  for (const PmScriptAction& rejected : PmScriptedRejectedActions())
+    if (rejected.kind != PM_CLOSE)
+      outcome.notes.push_back(std::string("note: the dialog did not take ") +
+                              (rejected.kind == PM_TYPE ? OptionOfControl(rejected.id) : "a box or button") +
+                              " (control " + std::to_string(rejected.id) + ")");
   return outcome;
 }

@@ -20,17 +20,26 @@ struct HostPlacement {
 };
 
 struct EffectOutcome {
-  int32_t result = 0;                 // what PluginEntryPoint returned
-  std::vector<std::string> messages;  // the message boxes shown, in order
-  size_t dialogs = 0;                 // dialogs that ran
+  int32_t result = 0;                 // what PluginEntryPoint returned: 0 when its dialog ran
+  std::vector<std::string> messages;  // the message boxes shown, in order (scripted only)
+  size_t dialogs = 0;                 // dialogs that ran (scripted only)
+  bool closedByOk = false;            // OK closed the dialog: the action went through
+  bool okRefused = false;             // OK was pressed and refused before the dialog was closed
   std::string diagnostics;            // what the plug-in wrote on standard error meanwhile
-  std::vector<std::string> notes;     // fields that the dialog cut at its text limit
+  std::vector<std::string> notes;     // fields the dialog cut at its limit or could not take
 };
+
+// Who fills the dialog: the script alone, or a person at the terminal with
+// the script's fields already typed in.
+enum EffectUser { USER_SCRIPT, USER_TERMINAL };
 
 // The request the host hands to PluginEntryPoint for `picture`.
 EffectRequest BuildEffectRequest(const LoadedPlugin& plugin, const HostPicture& picture,
                                  const HostPlacement& placement, uint32_t progressContext);
 
-// Installs `script` in the scripted front end and calls the plug-in's entry.
+// Plays `script` (which ends by pressing OK) into the plug-in's dialog and
+// calls the plug-in's entry. With USER_TERMINAL the terminal front end must be
+// installed; the script then only fills the fields and the person presses OK.
 EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, const HostPlacement& placement,
-                        const std::vector<PmScriptAction>& script, uint32_t progressContext);
+                        const std::vector<PmScriptAction>& script, uint32_t progressContext,
+                        EffectUser user = USER_SCRIPT);

@@ -2,10 +2,11 @@
 """Writes the sample frames of `agif demo`: frame1.png .. frame8.png, 160x120 RGBA.
 
 A ring-shaped ball flies down over a still landscape. Its hole is transparent
-(alpha 0), its colour turns from frame to frame, and sky, sun and hills are
-shaded, so frame 1 fills a 256-colour table and every later cell needs one of
-its own. The ball only moves right and down, so each cell that Auto-Crop trims
-against frame 1 covers every earlier ball.
+(alpha 0) and its colour turns from frame to frame, so every later cell has
+colours that frame 1's table lacks and needs a table of its own. Sky, sun and
+hills are drawn in bands of flat colour: every frame keeps its exact colours,
+which is what lets Auto-Crop trim each cell to what differs from frame 1. The
+ball only moves right and down, so each trimmed cell covers every earlier ball.
 
 Run from anywhere: python3 host/samples/make_samples.py
 """
@@ -43,16 +44,16 @@ def write_png(path, rows):
 
 def background(x, y):
     horizon = 78 + 8 * math.sin(x / 23.0)
-    if y < horizon:  # sky, lighter toward the horizon, with a sun at the top right
-        t = y / horizon
-        r, g, b = 70 + 120 * t, 130 + 90 * t, 220 + 30 * t
+    if y < horizon:  # sky in bands, lighter toward the horizon, and a sun with a halo
         d = math.hypot(x - 128, y - 22)
-        if d < 26:
-            glow = (1 - d / 26) ** 1.5
-            r, g, b = r + (255 - r) * glow, g + (230 - g) * glow, b + (120 - b) * glow
-        return (int(r), int(g), int(b), 255)
-    t = (y - horizon) / (H - horizon + 1)  # hills, darker toward the front
-    return (int(60 - 30 * t), int(170 - 70 * t + 10 * math.sin(x / 9.0)), int(50 - 20 * t), 255)
+        if d < 10:
+            return (255, 236, 120, 255)
+        if d < 14:
+            return (255, 246, 190, 255)
+        t = (y // 8) / 10.0
+        return (int(70 + 120 * t), int(130 + 90 * t), int(220 + 30 * t), 255)
+    near = 96 + 6 * math.sin(x / 13.0 + 1.0)  # two hills, the nearer one darker
+    return (40, 150, 45, 255) if y < near else (30, 110, 35, 255)
 
 
 def ball(frame, x, y):
@@ -65,7 +66,8 @@ def ball(frame, x, y):
     if d < 4:
         return (0, 0, 0, 0)  # the hole
     hue = (0.02 + 0.11 * frame) % 1.0
-    light = 0.35 + 0.45 * max(0.0, 1 - math.hypot(x - cx + 4, y - cy + 4) / 14)
+    shade = max(0.0, 1 - math.hypot(x - cx + 4, y - cy + 4) / 14)
+    light = 0.35 + 0.15 * min(3, int(shade * 4))  # four shades
     r, g, b = colorsys.hls_to_rgb(hue, light, 0.9)
     return (int(r * 255), int(g * 255), int(b * 255), 255)
 

@@ -281,9 +281,10 @@ TEST_F(AgifTest, ShortDelayGetsANoteButIsStored) {
 }
 
 TEST_F(AgifTest, WriterDiagnosticsComeAfterTheMessages) {
-  // A folder passes Add Still's name test (it opens for reading) but cannot be written as the GIF.
-  ASSERT_EQ(mkdir((dir / "folder.gif").c_str(), 0755), 0);
-  AgifRun run = Agif({"build", "-o", "folder.gif", Frame("1.png", 0, 0), Frame("2.png", 8, 8)});
+  ASSERT_EQ(Agif({"still", "-o", "out.gif", "-n", "2", Frame("1.png", 0, 0)}).status, 0);
+  // The GIF's name is taken by a folder now, so the last Add Motion cannot write it.
+  ASSERT_EQ(mkdir((dir / "out.gif").c_str(), 0755), 0);
+  AgifRun run = Agif({"motion", Frame("2.png", 8, 8)});
   EXPECT_EQ(run.status, 1) << run.err;
   ASSERT_FALSE(run.err.empty());
   // The message box text first; the writer's lines, if any, after it.

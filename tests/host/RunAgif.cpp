@@ -19,6 +19,7 @@ std::string AgifProgram() {
 AgifRun RunAgif(const std::string& dir, const std::vector<std::string>& args, const std::vector<std::string>& env) {
   AgifRun run;
   std::string outPath = dir + "/.agif-test-stdout", errPath = dir + "/.agif-test-stderr";
+  const std::string program = AgifProgram();  // before `env` can change AGIF_PLUGIN_DIR
   pid_t child = fork();
   if (child == 0) {
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -29,7 +30,6 @@ AgifRun RunAgif(const std::string& dir, const std::vector<std::string>& args, co
     dup2(out, 1);
     dup2(err, 2);
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::string program = AgifProgram();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
