@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "quant/ColorIndex.h"
+
 namespace {
 
 // Whether the pixels hold at most maxColors distinct colours. A bit per
-// possible colour (2 MB at full precision) finds out far faster than the
-// table, so an attempt that is bound to fail costs little.
+// possible colour (2 MB at full precision) finds out far faster than a table,
+// so an attempt that is bound to fail costs little.
 bool HasAtMostColors(const uint8_t* p, size_t pixelCount, const ComponentScale& scale,
                      int channelMax, int32_t maxColors) {
   int bits = 0;
@@ -30,23 +32,34 @@ bool HasAtMostColors(const uint8_t* p, size_t pixelCount, const ComponentScale& 
 
 bool BuildColorHash(const uint8_t* pixels, size_t pixelCount, const ComponentScale& scale,
                     int channelMax, int32_t limit, ColorHashTable& table) {
-  ClearColorHash(table, channelMax);
-  if (!HasAtMostColors(pixels, pixelCount, scale, channelMax, limit + 1)) return false;
+  ClearColorHash(table);
+  ColorIndex counts;
+  ClearColorIndex(counts, channelMax);
+  // A direct array counts as fast as the bitmap could tell; the open-addressed
+  // table is slower, so a doomed attempt is caught before it starts.
+  if (counts.direct.empty() && !HasAtMostColors(pixels, pixelCount, scale, channelMax, limit + 1)) {
+    return false;
+  }
+  // Nodes go into the chains when their colour first appears, exactly as when
+  // counting in the chains themselves; the counts are kept in the index.
   int32_t distinct = 0;
   for (const uint8_t *p = pixels, *end = pixels + 3 * pixelCount; p != end; p += 3) {
     const uint8_t c0 = scale[p[0]], c1 = scale[p[1]], c2 = scale[p[2]];
-    const int32_t n = FindColorNode(table, c0, c1, c2);
-    if (n >= 0) {
-      ++table.nodes[size_t(n)].value;
+    if (int32_t* count = FindColorValue(counts, c0, c1, c2)) {
+      ++*count;
       continue;
     }
     // The count before this colour: more than limit already means one too many.
     if (distinct > limit) {
-      ClearColorHash(table, channelMax);
+      ClearColorHash(table);
       return false;
     }
     ++distinct;
-    InsertColorNode(table, c0, c1, c2, 1);
+    AddColorValue(counts, c0, c1, c2, 1);
+    InsertColorNode(table, c0, c1, c2, 0);
+  }
+  for (ColorHashNode& node : table.nodes) {
+    node.value = *FindColorValue(counts, node.color[0], node.color[1], node.color[2]);
   }
   return true;
 }
@@ -54,7 +67,7 @@ bool BuildColorHash(const uint8_t* pixels, size_t pixelCount, const ComponentSca
 std::optional<std::vector<HistogramEntry>> BuildHistogram(const uint8_t* pixels, size_t pixelCount,
                                                           const ComponentScale& scale,
                                                           int channelMax, int32_t limit) {
-  // Bucket heads and index: kept off the stack of the host's UI thread.
+  // 26 KB of bucket heads: kept off the stack of the host's UI thread.
   auto table = std::make_unique<ColorHashTable>();
   if (!BuildColorHash(pixels, pixelCount, scale, channelMax, limit, *table)) return std::nullopt;
   std::vector<HistogramEntry> histogram;

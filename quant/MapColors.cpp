@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "quant/ColorHash.h"
+#include "quant/ColorIndex.h"
 
 ColorMapPlanes MakeColorMapPlanes(const std::vector<ColorMapEntry>& colorMap) {
   ColorMapPlanes map;
@@ -35,18 +36,22 @@ int NearestColorIndex(const ColorMapPlanes& map, uint8_t c0, uint8_t c1, uint8_t
 void MapPixelsToColorMap(const uint8_t* pixels, size_t pixelCount, const ComponentScale& scale,
                          int channelMax, const std::vector<ColorMapEntry>& colorMap, uint8_t* pic8) {
   const ColorMapPlanes map = MakeColorMapPlanes(colorMap);
+  // The cache: colour and chosen index in the chained table, found again
+  // through the index beside it.
   auto cache = std::make_unique<ColorHashTable>();
-  ClearColorHash(*cache, channelMax);
+  ClearColorHash(*cache);
+  ColorIndex lookup;
+  ClearColorIndex(lookup, channelMax);
   const uint8_t* p = pixels;
   for (size_t i = 0; i < pixelCount; ++i, p += 3) {
     const uint8_t c0 = scale[p[0]], c1 = scale[p[1]], c2 = scale[p[2]];
-    const int32_t n = FindColorNode(*cache, c0, c1, c2);
     int32_t index;
-    if (n >= 0) {
-      index = cache->nodes[size_t(n)].value;
+    if (const int32_t* cached = FindColorValue(lookup, c0, c1, c2)) {
+      index = *cached;
     } else {
       index = NearestColorIndex(map, c0, c1, c2);
       InsertColorNode(*cache, c0, c1, c2, index);
+      AddColorValue(lookup, c0, c1, c2, index);
     }
     pic8[i] = uint8_t(index);
   }
