@@ -8,10 +8,10 @@
 
 namespace {
 
-// A terminal cell is about 3 dialog units wide and a text line 8 units high;
-// a small dialog is not stretched beyond that.
+// A terminal cell is about 3 dialog units wide, and dialogs put their controls
+// about 12 units apart; a small dialog is not stretched beyond that.
 constexpr double kMostColsPerUnit = 1.0 / 3.0;
-constexpr double kMostRowsPerUnit = 1.0 / 8.0;
+constexpr double kMostRowsPerUnit = 1.0 / 12.0;
 constexpr int kGap = 1;  // blank cells between controls side by side
 
 struct Item {
@@ -114,9 +114,8 @@ bool MustStack(const std::vector<Item>& items, const Band& a, const Band& b) {
   return false;
 }
 
-int MleRows(const Item& item, double rowsPerUnit) {
-  return std::max(2, static_cast<int>(std::lround((item.bottom - item.top) * rowsPerUnit)));
-}
+// The row that a horizontal edge (a group box's border, a field's top or bottom) falls on.
+int EdgeRow(double t, double rowsPerUnit) { return std::max(0, static_cast<int>(std::floor(t * rowsPerUnit))); }
 
 std::vector<Band> MakeBands(const std::vector<Item>& items, double rowsPerUnit) {
   std::vector<Band> bands;
@@ -124,18 +123,20 @@ std::vector<Band> MakeBands(const std::vector<Item>& items, double rowsPerUnit) 
   for (size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
     if (item.c->kind == PM_GROUPBOX) {
-      Band top{{i}, item.top, 0, 1, static_cast<int>(std::floor(item.top * rowsPerUnit))};
+      Band top{{i}, item.top, 0, 1, EdgeRow(item.top, rowsPerUnit)};
       top.groupTop = static_cast<int>(i);
-      Band bottom{{i}, item.bottom, 2, 1, std::max(0, static_cast<int>(std::ceil(item.bottom * rowsPerUnit)) - 1)};
+      Band bottom{{i}, item.bottom, 2, 1, EdgeRow(item.bottom, rowsPerUnit)};
       bottom.groupBottom = static_cast<int>(i);
       bands.push_back(top);
       bands.push_back(bottom);
       continue;
     }
     bool oneLine = item.c->kind != PM_MLE;
-    int height = oneLine ? 1 : MleRows(item, rowsPerUnit);
     double mid = Center(item.top, item.bottom);
-    int wanted = std::max(0, static_cast<int>(std::floor(mid * rowsPerUnit - height / 2.0 + 0.5)));
+    // A one-line control goes on the row of its middle; a multi-line field spans
+    // the rows of its edges, and shows at least two lines.
+    int wanted = oneLine ? EdgeRow(mid, rowsPerUnit) : EdgeRow(item.top, rowsPerUnit);
+    int height = oneLine ? 1 : std::max(2, EdgeRow(item.bottom, rowsPerUnit) - wanted + 1);
     // A one-line control beside an earlier one in the same container joins its line.
     int join = -1;
     if (oneLine)

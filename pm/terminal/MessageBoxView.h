@@ -4,11 +4,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
-
-// The lines of the text as the box shows them: split at "\n" and wrapped at
-// word boundaries to at most `width` characters.
-std::vector<std::string> TermWrapText(const std::string& text, int width);
 
 // The title a box shows when the program gives none.
 constexpr const char* kTermDefaultMessageTitle = "Error";
