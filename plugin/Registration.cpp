@@ -2,7 +2,9 @@
 // record that remembers the user's entries while it stays loaded.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "anim/StateFile.h"
 #include "plugin/EffectDialogData.h"
@@ -51,6 +53,9 @@ extern "C" __attribute__((visibility("default"))) int32_t InitilizePlugin(Plugin
     return -1;
   }
   // Never freed while the plug-in is loaded: the host keeps handing it back.
+  // The module owns every record it made, so unloading it frees them.
+  static std::vector<std::unique_ptr<EffectDialogData>> records;
+  records.emplace_back(data);
   info->pluginData = data;
   return 0;
 }
