@@ -26,6 +26,7 @@ AgifRun RunAgif(const std::string& dir, const std::vector<std::string>& args, co
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int in = open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    setsid();  // no controlling terminal: -i must not wait for a person
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
