@@ -20,6 +20,7 @@ struct Item {
   int parent = -1;
   int depth = 0;
   int col = 0, width = 0;
+  int scaledCol = 0, scaledWidth = 0;  // before any nudging
 };
 
 double Center(double a, double b) { return (a + b) / 2; }
@@ -61,10 +62,23 @@ void FindParents(std::vector<Item>& items) {
 
 // Places the controls of one container between columns lo and hi (hi excluded):
 // left to right, each after the ones beside it; pulled back from the right edge
-// when that leaves the room.
-void SolveColumns(std::vector<Item>& items, const std::vector<size_t>& members, int lo, int hi) {
+// when that leaves the room. Returns how many columns were missing for that.
+int SolveColumns(std::vector<Item>& items, const std::vector<size_t>& members, int lo, int hi) {
   std::vector<size_t> order = members;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return items[a].col < items[b].col; });
+  // The least room the controls need: each as far left as the ones beside it allow.
+  std::vector<int> tight(order.size(), lo);
+  int tightEnd = lo;
+  for (size_t k = 0; k < order.size(); ++k) {
+    for (size_t j = 0; j < k; ++j)
+      if (Beside(items[order[j]], items[order[k]]))
+        tight[k] = std::max(tight[k], tight[j] + items[order[j]].width + kGap);
+    tightEnd = std::max(tightEnd, tight[k] + items[order[k]].width);
+  }
+  if (tightEnd > hi) {
+    for (size_t k = 0; k < order.size(); ++k) items[order[k]].col = tight[k];
+    return tightEnd - hi;
+  }
   int end = lo;
   for (size_t k = 0; k < order.size(); ++k) {
     Item& item = items[order[k]];
@@ -73,14 +87,15 @@ void SolveColumns(std::vector<Item>& items, const std::vector<size_t>& members, 
       if (Beside(items[order[j]], item)) item.col = std::max(item.col, items[order[j]].col + items[order[j]].width + kGap);
     end = std::max(end, item.col + item.width);
   }
-  if (end <= hi) return;
+  if (end <= hi) return 0;
   for (size_t k = order.size(); k-- > 0;) {
     Item& item = items[order[k]];
     int limit = hi;
     for (size_t j = k + 1; j < order.size(); ++j)
       if (Beside(items[order[j]], item)) limit = std::min(limit, items[order[j]].col - kGap);
-    item.col = std::max(lo, std::min(item.col, limit - item.width));
+    item.col = std::max(tight[k], std::min(item.col, limit - item.width));
   }
+  return 0;
 }
 
 // One row band of the vertical placement: a control, several controls side by
@@ -89,8 +104,9 @@ struct Band {
   std::vector<size_t> members;
   double key;  // position from the top, dialog units
   int rank;    // at one position: top borders, then controls, then bottom borders
-  int height;
-  int wanted;  // row from the scaled position
+  int fullHeight;  // rows from the scaled size
+  int wanted;      // row from the scaled position
+  int height = 1;
   int row = 0;
   int groupTop = -1, groupBottom = -1;  // the group box whose border this is
 };
@@ -153,7 +169,7 @@ std::vector<Band> MakeBands(const std::vector<Item>& items, double rowsPerUnit) 
       continue;
     }
     bandOf[i] = static_cast<int>(bands.size());
-    bands.push_back(Band{{i}, mid, 1, height, wanted});
+    bands.push_back(Band{{i}, mid, 1, height, wanted, height});
   }
   std::stable_sort(bands.begin(), bands.end(),
                    [](const Band& a, const Band& b) { return a.key != b.key ? a.key < b.key : a.rank < b.rank; });
@@ -167,6 +183,8 @@ int PlaceBands(const std::vector<Item>& items, std::vector<Band>& bands, double 
   for (size_t b = 0; b < bands.size(); ++b) {
     Band& band = bands[b];
     band.row = static_cast<int>(std::floor(band.wanted * wantedScale));
+    // A multi-line field gives up lines too, down to two.
+    band.height = band.fullHeight <= 2 ? band.fullHeight : std::max(2, static_cast<int>(std::lround(band.fullHeight * wantedScale)));
     for (size_t a = 0; a < b; ++a)
       if (MustStack(items, bands[a], band)) band.row = std::max(band.row, bands[a].row + bands[a].height);
     used = std::max(used, band.row + band.height);
@@ -208,36 +226,53 @@ TermLayout TermLayoutDialog(const PmDialogView& view, int maxCols, int maxRows) 
     Item item{&c, static_cast<double>(c.x), static_cast<double>(c.x + c.cx), cy - (c.y + c.cy), cy - c.y};
     int left = static_cast<int>(std::lround(item.left * colsPerUnit));
     int right = static_cast<int>(std::lround(item.right * colsPerUnit));
-    item.col = left + 1;  // past the frame's left border
+    item.scaledCol = left + 1;  // past the frame's left border
     int natural = TermNaturalWidth(c);
     bool fixedWidth = c.kind == PM_LABEL || c.kind == PM_CHECKBOX || c.kind == PM_RADIOBUTTON;
-    item.width = fixedWidth ? natural : std::max(natural, right - left);
+    item.scaledWidth = fixedWidth ? natural : std::max(natural, right - left);
     items.push_back(item);
   }
   FindParents(items);
+  std::vector<int> extra(items.size(), 0);  // columns a group box was widened by
 
-  // Columns: the frame's controls first, then the inside of each group box, outer ones first.
-  int frameWidth = static_cast<int>(std::lround(cx * colsPerUnit)) + 2;
-  frameWidth = std::max(frameWidth, static_cast<int>(view.title.size()) + 6);
-  frameWidth = std::min(frameWidth, std::max(maxCols, static_cast<int>(view.title.size()) + 6));
+  // Columns: the frame's controls first, then the inside of each group box,
+  // outer ones first. A group box too narrow for what it holds is widened, and
+  // everything placed again; a frame too narrow grows at the end.
+  const int titleRoom = static_cast<int>(view.title.size()) + 6;
+  int frameWidth = 0;
   int maxDepth = 0;
   for (const Item& item : items) maxDepth = std::max(maxDepth, item.depth);
-  for (int depth = 0; depth <= maxDepth; ++depth) {
-    std::vector<int> containers;
-    if (depth == 0) containers.push_back(-1);
-    for (size_t g = 0; g < items.size(); ++g)
-      if (items[g].c->kind == PM_GROUPBOX && items[g].depth == depth - 1) containers.push_back(static_cast<int>(g));
-    for (int container : containers) {
-      std::vector<size_t> members;
-      for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].parent == container && items[i].depth == depth) members.push_back(i);
-      if (container < 0) {
-        SolveColumns(items, members, 1, frameWidth - 1);
-      } else {
-        const Item& g = items[static_cast<size_t>(container)];
-        SolveColumns(items, members, g.col + 1, g.col + g.width - 1);
+  for (size_t round = 0; round <= items.size() + 1; ++round) {
+    frameWidth = std::max(static_cast<int>(std::lround(cx * colsPerUnit)) + 2, titleRoom);
+    frameWidth = std::min(frameWidth, std::max(maxCols, titleRoom));
+    for (size_t i = 0; i < items.size(); ++i) {
+      items[i].col = items[i].scaledCol;
+      items[i].width = items[i].scaledWidth + extra[i];
+    }
+    bool widened = false;
+    for (int depth = 0; depth <= maxDepth; ++depth) {
+      std::vector<int> containers;
+      if (depth == 0) containers.push_back(-1);
+      for (size_t g = 0; g < items.size(); ++g)
+        if (items[g].c->kind == PM_GROUPBOX && items[g].depth == depth - 1) containers.push_back(static_cast<int>(g));
+      for (int container : containers) {
+        std::vector<size_t> members;
+        for (size_t i = 0; i < items.size(); ++i)
+          if (items[i].parent == container && items[i].depth == depth) members.push_back(i);
+        if (container < 0) {
+          // Controls that do not fit stand packed past the right edge; the frame grows below.
+          SolveColumns(items, members, 1, frameWidth - 1);
+        } else {
+          const Item& g = items[static_cast<size_t>(container)];
+          int missing = SolveColumns(items, members, g.col + 1, g.col + g.width - 1);
+          if (missing > 0) {
+            extra[static_cast<size_t>(container)] += missing;
+            widened = true;
+          }
+        }
       }
     }
+    if (!widened) break;
   }
   for (const Item& item : items) frameWidth = std::max(frameWidth, item.col + item.width + 1);
 
