@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <random>
 #include <vector>
 
@@ -93,17 +91,6 @@ Image NoiseImage() {
 
 const Image& Get(int which) {
   static const Image images[3] = {PhotoImage(), ScreenImage(), NoiseImage()};
-  if (const char* dump = std::getenv("AGIF_BENCH_DUMP")) {  // for looking at the images
-    static bool done = false;
-    for (int i = 0; !done && i < 3; ++i) {
-      const std::string path = std::string(dump) + std::to_string(i) + ".raw";
-      if (FILE* f = fopen(path.c_str(), "wb")) {
-        fwrite(images[i].pixels.data(), 1, images[i].pixels.size(), f);
-        fclose(f);
-      }
-    }
-    done = true;
-  }
   return images[which];
 }
 

@@ -84,7 +84,12 @@ TEST(LzwCompress, ProducesTheKnownVectors) {
   }
 }
 
-// The dense dictionary must give the hashed compressor's bytes on every kind
+// A frame without pixels still gets a well-formed stream: clear and end codes.
+TEST(LzwCompress, CodesAnEmptyImageAsClearAndEnd) {
+  EXPECT_EQ(Compress(LzwCompress, 3, {}), (Bytes{0x01, 0x2C}));
+}
+
+// The fast dictionaries must give the hashed compressor's bytes on every kind
 // of input, including ones that fill the 4096-code table many times over.
 TEST(LzwCompress, MatchesTheHashedCompressorByteForByte) {
   struct Case {
@@ -99,6 +104,7 @@ TEST(LzwCompress, MatchesTheHashedCompressorByteForByte) {
     for (size_t n : {size_t{1}, size_t{2}, size_t{3}, size_t{17}, size_t{1000}, size_t{70000}})
       cases.push_back({"random n=" + std::to_string(n), w0, RandomPixels(n, alphabet, seed++)});
     cases.push_back({"runs", w0, RunPixels(200000, alphabet, 40, seed++)});
+    cases.push_back({"long runs", w0, RunPixels(1500000, alphabet, 2000, seed++)});
     cases.push_back({"pattern", w0, PatternPixels(150000, alphabet, 37)});
     cases.push_back({"gradient", w0, GradientPixels(640, 300, alphabet, seed++)});
     cases.push_back({"one value", w0, Bytes(1 << 20, static_cast<uint8_t>(alphabet - 1))});
