@@ -25,6 +25,8 @@ struct FewColoursCase {
   int N;
 };
 
+void PrintTo(const FewColoursCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<std::pair<Rgb, int>> ManyColours(int count) {
   std::vector<std::pair<Rgb, int>> colours;
   for (int i = 0; i < count; ++i) {

@@ -20,6 +20,10 @@ struct PrecisionCase {
   Rgb expected;  // the mean at N = 1, as written to the table
 };
 
+void PrintTo(const PrecisionCase& c, std::ostream* os) {
+  *os << c.distinct << " colours, component 2 = " << int(c.c2);
+}
+
 class QuantPrecision : public testing::TestWithParam<PrecisionCase> {};
 
 // 32768 colours still fit at full precision; the 32769th drops the channel

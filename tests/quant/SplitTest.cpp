@@ -26,6 +26,8 @@ struct SplitCase {
   Rgb entry0, entry1;  // at N = 2
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class QuantTwoBoxes : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(QuantTwoBoxes, FirstCutGivesTheseMeans) {
@@ -83,6 +85,8 @@ struct OrderCase {
   std::vector<Rgb> row;
   Rgb entry0, entry1;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 class QuantHistogramOrder : public testing::TestWithParam<OrderCase> {};
 
