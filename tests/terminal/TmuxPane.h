@@ -1,0 +1,42 @@
+// A program run in a tmux pane of fixed size on a private server, driven with
+// send-keys and read back with capture-pane. The server is killed when the
+// pane goes out of scope.
+#pragma once
+
+#include <string>
+#include <vector>
+
+bool TmuxAvailable();
+
+struct TmuxPane {
+  std::string socket;  // tmux -L name, one per pane
+  std::string error;   // why the pane did not start
+
+  TmuxPane() = default;
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+  ~TmuxPane();
+};
+
+// Starts `command` (a shell command line) in a new detached session of
+// cols x rows cells, with TERM set to `term`.
+bool TmuxStart(TmuxPane& pane, const std::string& command, int cols, int rows, const std::string& term = "screen");
+
+// Keys by tmux's names ("Tab", "Enter", "M-b", "BTab"), each one key.
+void TmuxKeys(const TmuxPane& pane, const std::vector<std::string>& keys);
+// Characters typed as they are.
+void TmuxType(const TmuxPane& pane, const std::string& text);
+void TmuxResize(const TmuxPane& pane, int cols, int rows);
+
+// The screen as text: line-drawing characters as box-drawing ones, attributes
+// dropped, blanks at the ends of lines and blank lines at the end removed.
+std::string TmuxScreen(const TmuxPane& pane);
+
+// Waits (generously) until the screen shows `text`; returns whether it did,
+// and the last screen seen in `screen`.
+bool TmuxWaitFor(const TmuxPane& pane, const std::string& text, std::string* screen = nullptr);
+// Waits until the screen no longer shows `text`.
+bool TmuxWaitGone(const TmuxPane& pane, const std::string& text, std::string* screen = nullptr);
+
+// A word for the shell: quoted so that it stays one argument.
+std::string ShellWord(const std::string& word);
