@@ -98,7 +98,7 @@ CLI::Validator ListOf(size_t count, long low, long high, const std::string& what
         long values[3];
         return ParseIntegers(text, count, low, high, values) ? std::string() : "expected " + what + ", got \"" + text + "\"";
       },
-      what);
+      "");
 }
 
 // A check box option: CLI11 fills `value`, the last of the on and off forms
@@ -131,7 +131,7 @@ void AddText(Options& raw, CLI::App* app, const std::string& names, std::optiona
 void AddBox(Options& raw, CLI::App* app, const std::string& on, const std::string& off, std::optional<bool>& target,
             const std::string& help) {
   BoxOption box{nullptr, &target, std::make_unique<bool>(false)};
-  box.option = app->add_flag(off.empty() ? on : on + ",!" + off, *box.value, help);
+  box.option = app->add_flag(off.empty() ? on : on + ",!" + off, *box.value, help)->default_str("");
   raw.boxes.push_back(std::move(box));
 }
 
@@ -163,7 +163,7 @@ void AddMotionFields(Options& raw, CLI::App* app, FieldOptions& f) {
          "trim the cell to what differs from frame 1 (Auto-Crop; on unless --no-auto-crop)");
   AddBox(raw, app, "--expand", "", f.expand, "paste the image onto frame 1 first (Expand & Store)");
   app->add_option("--dispose", f.dispose, "what becomes of the cell before the next one is shown")
-      ->type_name("unspecified|none|background|previous")
+      ->type_name("MODE")
       ->check(CLI::IsMember({"unspecified", "none", "background", "previous"}))
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   AddText(raw, app, "--comment", f.comment, "comment of the cell");

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# agif build against ImageMagick and ffmpeg on three frame sets, in one run.
+#
+#   bench/peers.sh [SET...]        sets: pan screen photo (default: all three)
+#
+# For each set and tool: the median wall time of RUNS runs (default 3), its
+# ratio to agif's, the output size, the mean PSNR of the decoded frames against
+# the input frames (ImageMagick's compare, frame by frame, after -coalesce) and
+# the peak resident memory (/usr/bin/time; for ffmpeg's two passes, the larger).
+# Then the sizes after gifsicle -O2. Frames are made by bench/make_frames.py
+# and kept in $WORK/frames. Every tool is told the same delay: 100 ms.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+WORK=${AGIF_BENCH_WORK:-/tmp/agif-bench}
+RUNS=${RUNS:-3}
+BUILD=${AGIF_BENCH_BUILD:-$WORK/build}
+SETS=("$@")
+[ ${#SETS[@]} -gt 0 ] || SETS=(pan screen photo)
+CONVERT=/usr/bin/convert  # the real ImageMagick, not a stand-in earlier on the PATH
+COMPARE=/usr/bin/compare
+
+for tool in "$CONVERT" "$COMPARE" ffmpeg gifsicle pnmtopng /usr/bin/time python3 cmake; do
+  command -v "$tool" > /dev/null || { echo "peers.sh: $tool is missing" >&2; exit 2; }
+done
+
+# A release build of agif and its plug-ins.
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAGIF_TESTS=OFF > "$WORK.cmake.log" 2>&1 ||
+  { cat "$WORK.cmake.log" >&2; exit 1; }
+cmake --build "$BUILD" --target agif > "$WORK.build.log" 2>&1 || { tail -30 "$WORK.build.log" >&2; exit 1; }
+AGIF=$BUILD/bin/agif
+
+mkdir -p "$WORK/frames"
+python3 "$ROOT/bench/make_frames.py" "$WORK/frames" "${SETS[@]}"
+
+# run NAME CMD...: runs CMD once, appends "seconds kilobytes" to $WORK/NAME.times.
+run() {
+  local name=$1
+  shift
+  /usr/bin/time -f "%e %M" -o "$WORK/time.out" "$@" > /dev/null 2> "$WORK/$name.stderr" ||
+    { echo "peers.sh: $name failed:" >&2; tail -5 "$WORK/$name.stderr" >&2; exit 1; }
+  cat "$WORK/time.out" >> "$WORK/$name.times"
+}
+
+# The tools, each writing $2 from the frames in $1.
+tool_cmd() {
+  local tool=$1 frames=$2 out=$3
+  case $tool in
+    agif) echo env -C "$WORK/run" "$AGIF" build -q -o "$out" --delay 100 --loops -1 "$frames"/frame*.png ;;
+    im) echo "$CONVERT" -delay 10 -loop 0 "$frames"/frame*.png "$out" ;;
+    im_opt) echo "$CONVERT" -delay 10 -loop 0 "$frames"/frame*.png -layers Optimize "$out" ;;
+    ff1) echo ffmpeg -v error -y -framerate 10 -i "$frames/frame%02d.png" -vf palettegen "$WORK/palette.png" ;;
+    ff2) echo ffmpeg -v error -y -framerate 10 -i "$frames/frame%02d.png" -i "$WORK/palette.png" -lavfi paletteuse "$out" ;;
+  esac
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Mean PSNR of the GIF's frames, coalesced, against the input frames (identical frames count as 99 dB).
+mean_psnr() {
+  local gif=$1 frames=$2 dir=$WORK/psnr
+  rm -rf "$dir" && mkdir -p "$dir"
+  "$CONVERT" "$gif" -coalesce -background black -alpha remove -alpha off "$dir/out%02d.png"
+  local i=0 sum=0 n=0
+  for input in "$frames"/frame*.png; do
+    local decoded
+    decoded=$(printf "%s/out%02d.png" "$dir" "$i")
+    [ -f "$decoded" ] || { echo "n/a"; return; }
+    local p
+    p=$("$COMPARE" -metric PSNR "$input" "$decoded" null: 2>&1 || true)
+    case $p in inf*) p=99 ;; esac
+    sum=$(awk -v s="$sum" -v p="${p%% *}" 'BEGIN { print s + p }')
+    n=$((n + 1)) i=$((i + 1))
+  done
+  awk -v s="$sum" -v n="$n" 'BEGIN { printf "%.2f", s / n }'
+}
+
+case $WORK in *" "*) echo "peers.sh: AGIF_BENCH_WORK must hold no blanks" >&2; exit 2 ;; esac
+printf "\n| set | tool | median s | x agif | bytes | mean PSNR dB | peak MiB |\n|---|---|---|---|---|---|---|\n"
+SIZES=""
+for set in "${SETS[@]}"; do
+  frames=$WORK/frames/$set
+  rm -rf "$WORK/run" "$WORK"/*.times && mkdir -p "$WORK/run" "$WORK/out"
+  for ((r = 0; r < RUNS; r++)); do
+    rm -f "$WORK/run"/*
+    # Paths here hold no blanks, so the command lines split as written.
+    run agif $(tool_cmd agif "$frames" "$WORK/out/$set.agif.gif")
+    run im $(tool_cmd im "$frames" "$WORK/out/$set.im.gif")
+    run im_opt $(tool_cmd im_opt "$frames" "$WORK/out/$set.im-opt.gif")
+    run ff1 $(tool_cmd ff1 "$frames")
+    run ff2 $(tool_cmd ff2 "$frames" "$WORK/out/$set.ffmpeg.gif")
+  done
+  # ffmpeg's recipe is both passes: add the times run by run, keep the larger peak.
+  paste -d' ' "$WORK/ff1.times" "$WORK/ff2.times" | awk '{ print $1 + $3, ($2 > $4 ? $2 : $4) }' > "$WORK/ffmpeg.times"
+  agif_s=$(cut -d' ' -f1 "$WORK/agif.times" | median)
+  for tool in agif im im_opt ffmpeg; do
+    case $tool in
+      agif) label="agif build"; gif=$set.agif.gif ;;
+      im) label="convert -delay 10 -loop 0"; gif=$set.im.gif ;;
+      im_opt) label="convert ... -layers Optimize"; gif=$set.im-opt.gif ;;
+      ffmpeg) label="ffmpeg palettegen + paletteuse"; gif=$set.ffmpeg.gif ;;
+    esac
+    s=$(cut -d' ' -f1 "$WORK/$tool.times" | median)
+    kb=$(cut -d' ' -f2 "$WORK/$tool.times" | median)
+    bytes=$(stat -c %s "$WORK/out/$gif")
+    psnr=$(mean_psnr "$WORK/out/$gif" "$frames")
+    printf "| %s | %s | %.2f | %.1f | %d | %s | %.1f |\n" "$set" "$label" "$s" \
+      "$(awk -v a="$s" -v b="$agif_s" 'BEGIN { print (b > 0 ? a / b : 0) }')" "$bytes" "$psnr" \
+      "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')"
+  done
+  for gif in agif ffmpeg; do
+    gifsicle -O2 "$WORK/out/$set.$gif.gif" -o "$WORK/out/$set.$gif.O2.gif"
+  done
+  SIZES+=$(printf "| %s | %d | %d | %d | %d | %d |" "$set" "$(stat -c %s "$WORK/out/$set.agif.gif")" \
+    "$(stat -c %s "$WORK/out/$set.agif.O2.gif")" "$(stat -c %s "$WORK/out/$set.im-opt.gif")" \
+    "$(stat -c %s "$WORK/out/$set.ffmpeg.gif")" "$(stat -c %s "$WORK/out/$set.ffmpeg.O2.gif")")$'\n'
+done
+printf "\n| set | agif bytes | agif + gifsicle -O2 | convert -layers Optimize | ffmpeg | ffmpeg + gifsicle -O2 |\n|---|---|---|---|---|---|\n%s" "$SIZES"
