@@ -1,4 +1,6 @@
 // The assembly: the finished state file becomes the GIF file.
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "anim/Actions.h"
@@ -53,6 +55,12 @@ static bool MakeFrame(const StoredCell& cell, const AnimHeader& header, GifFrame
   return std::all_of(image.pixels.begin(), image.pixels.end(), [limit](uint8_t v) { return v < limit; });
 }
 
+// True when both names lead to one file.
+static bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 const char* AssembleAnimation() {
   StateFile state;
   if (ReadStateFile(state) != STATE_OK || state.header.framesStored != state.header.numFrames)
@@ -71,6 +79,7 @@ const char* AssembleAnimation() {
                         header.globalColorTable, header.numCols, header.gifComment.c_str());
   });
   if (failure != nullptr) return failure;
-  DeleteStateFile();
+  // A GIF given the state file's own name has just taken its place: it stays.
+  if (!SameFile(header.gifFileName, kStateFileName)) DeleteStateFile();
   return nullptr;
 }

@@ -288,7 +288,9 @@ StateStatus ReadFirstFrame(const AnimHeader& header, std::vector<uint8_t>& first
 
 StateStatus AppendCell(const CellRecord& cell, const uint8_t* cellPixels, AnimHeader& header, AppendUndo& undo) {
   Fd file(open(kStateFileName, O_RDWR | O_CLOEXEC));
-  if (file.fd < 0) return STATE_MISSING;
+  // A file that is there but cannot be opened for writing (a read-only disk or
+  // file) is a write failure, not a missing animation.
+  if (file.fd < 0) return errno == ENOENT ? STATE_MISSING : STATE_WRITE_FAILED;
   AnimHeader current;
   if (ReadHeaderFrom(file.fd, current) != STATE_OK) return STATE_DAMAGED;
   int64_t end = 0;
@@ -320,7 +322,7 @@ StateStatus AppendCell(const CellRecord& cell, const uint8_t* cellPixels, AnimHe
 
 StateStatus UndoAppend(const AppendUndo& undo) {
   Fd file(open(kStateFileName, O_RDWR | O_CLOEXEC));
-  if (file.fd < 0) return STATE_MISSING;
+  if (file.fd < 0) return errno == ENOENT ? STATE_MISSING : STATE_WRITE_FAILED;
   // Header first: from then on the extra cell is only trailing bytes.
   auto headerBytes = EncodeAnimHeader(undo.oldHeader);
   bool ok = WriteAllAt(file.fd, 0, headerBytes.data(), headerBytes.size()) && fdatasync(file.fd) == 0 &&
