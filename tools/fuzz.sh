@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
-build=${AGIF_FUZZ_BUILD:-build-fuzz}
+build=$(realpath -m "${AGIF_FUZZ_BUILD:-build-fuzz}")  # absolute: the targets change their working folder
 all_targets=(fuzz_state_file fuzz_palette_numbers fuzz_image_readers fuzz_gif_writer)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")

@@ -157,9 +157,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (damaged && !Exists(kStateFileName)) Fail("a damaged file was removed");
 
-  const bool gifWritten = !gifName.empty() && gifName != kStateFileName && Exists(gifName.c_str());
+  // A GIF named like the state file takes its place; otherwise the GIF, when
+  // written, is beside a removed state file.
+  const bool namesState = gifName == kStateFileName;
+  bool gifWritten = !gifName.empty() && Exists(gifName.c_str());
+  if (gifWritten && namesState) {
+    StateFile still;
+    gifWritten = !(ReadStateFile(still) == STATE_OK && SameAnimation(before, still));
+  }
   if (gifWritten) {
-    if (Exists(kStateFileName)) Fail("the state file stayed after the GIF was written");
+    if (!namesState && Exists(kStateFileName)) Fail("the state file stayed after the GIF was written");
     DecodedGif gif = DecodeGif(gifName);
     if (!gif.ok) Fail(("giflib cannot read the GIF: " + gif.error).c_str());
     if (static_cast<int>(gif.frames.size()) != before.header.numFrames) Fail("the GIF has the wrong frame count");
@@ -168,12 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (frame.x + frame.w > gif.width || frame.y + frame.h > gif.height) Fail("a frame leaves the screen");
     return 0;
   }
-  if (!Exists(kStateFileName)) {
-    // Only the assembly removes the file, and only after writing the GIF; a GIF
-    // named after the state file itself is the one way both are gone.
-    if (gifName != kStateFileName) Fail("the state file vanished without a GIF");
-    return 0;
-  }
+  // Only the assembly removes the file, and only after writing the GIF.
+  if (!Exists(kStateFileName)) Fail("the state file vanished without a GIF");
   StateFile after;
   if (ReadStateFile(after) != STATE_OK) Fail("a readable file became unreadable");
   if (SameAnimation(before, after)) return 0;
