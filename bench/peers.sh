@@ -44,7 +44,7 @@ run() {
 
 # The tools, each writing $2 from the frames in $1.
 tool_cmd() {
-  local tool=$1 frames=$2 out=$3
+  local tool=$1 frames=$2 out=${3:-}
   case $tool in
     agif) echo env -C "$WORK/run" "$AGIF" build -q -o "$out" --delay 100 --loops -1 "$frames"/frame*.png ;;
     im) echo "$CONVERT" -delay 10 -loop 0 "$frames"/frame*.png "$out" ;;
