@@ -1,0 +1,154 @@
+// Add Motion killed at many points while it appends a cell: the file is always
+// the old animation or the new one (bytes left past the last counted cell do
+// not count), and the next Add Motion works from it. The Add Motion code is
+// linked in, so that its writes can be cut; Add Still is the loaded plug-in.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/anim/GifDecode.h"
+#include "tests/anim/PluginHarness.h"
+#include "tests/anim/TempDir.h"
+#include "tests/fault/FaultHelpers.h"
+#include "tests/fault/KillAfterBytes.h"
+
+extern "C" int32_t InitilizePlugin(PluginInfo* info);
+extern "C" int32_t PluginEntryPoint(EffectRequest* request);
+
+namespace {
+
+constexpr USHORT kFileName = 855, kFrames = 862, kStillMaxColors = 106, kPalette = 108, kTransIdx = 110,
+                 kSizeW = 113, kSizeH = 114, kX = 204, kY = 201, kAutoCrop = 206, kExpand = 203;
+
+TestImage Stripes(int w, int h, uint32_t a, uint32_t b) {
+  TestImage image(w, h, a);
+  for (int y = 0; y < h; ++y)
+    for (int x = y % 3; x < w; x += 3) image.Set(x, y, b);
+  return image;
+}
+
+struct AppendCase {
+  const char* name;
+  int numFrames;  // the append under test is cell 2 of these
+};
+
+class KillDuringAppendTest : public InTempDir, public ::testing::WithParamInterface<AppendCase> {
+ protected:
+  static void SetUpTestSuite() {
+    motion_ = new LoadedPlugin;
+    motion_->info.hab = 1;
+    motion_->info.hmodPlugin = PmModuleOfAddress(reinterpret_cast<const void*>(&InitilizePlugin));
+    motion_->registered = InitilizePlugin(&motion_->info);
+    motion_->entry = PluginEntryPoint;
+    still_ = new LoadedPlugin(LoadPlugin("agstill.so"));
+  }
+  RunResult Motion(const TestImage& image, const char* x) {
+    return RunPlugin(*motion_, image, {Check(kAutoCrop, 0), Check(kExpand, 0), Type(kX, x), Type(kY, "1"), PressOk()});
+  }
+  static LoadedPlugin* still_;
+  static LoadedPlugin* motion_;
+};
+
+LoadedPlugin* KillDuringAppendTest::still_ = nullptr;
+LoadedPlugin* KillDuringAppendTest::motion_ = nullptr;
+
+TEST_P(KillDuringAppendTest, TheStateFileIsAlwaysTheOldOrTheNewOne) {
+  const int frames = GetParam().numFrames;
+  ASSERT_EQ(still_->registered, 0);
+  ASSERT_EQ(motion_->registered, 0);
+  RunResult r = RunPlugin(*still_, Stripes(8, 6, 0x0000FF, 0xFFFFFF),
+                          {Type(kFileName, "out.gif"), Type(kFrames, std::to_string(frames)),
+                           Type(kStillMaxColors, ""), Type(kPalette, ""), Type(kTransIdx, ""), Type(kSizeW, ""),
+                           Type(kSizeH, ""), PressOk()});
+  ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+  const std::vector<uint8_t> oldBytes = ReadFile(kStateFileName);
+  StateFile oldState, newState;
+  ASSERT_EQ(ReadState(oldState), STATE_OK);
+  const TestImage cell = Stripes(5, 4, 0xFF0000, 0x00FF00);
+
+  // How the append writes, and the file it leaves: the state just after its
+  // last write, before anything else (the assembly) has run.
+  CountWrites();
+  r = Motion(cell, "2");
+  const std::vector<size_t> sizes = StopCountingWrites();
+  ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+  size_t total = 0;
+  for (size_t n : sizes) total += n;
+  WriteFile(kStateFileName, oldBytes);
+  std::filesystem::remove("out.gif");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    KillAfterBytes(total);
+    Motion(cell, "2");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  ASSERT_EQ(ReadState(newState), STATE_OK);
+  ASSERT_EQ(newState.header.framesStored, 2);
+
+  int sawOld = 0, sawNew = 0;
+  for (size_t k : KillPoints(sizes)) {
+    SCOPED_TRACE("killed after " + std::to_string(k) + " bytes");
+    WriteFile(kStateFileName, oldBytes);
+    std::filesystem::remove("out.gif");
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      KillAfterBytes(k);
+      Motion(cell, "2");
+      _exit(0);
+    }
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+    StateFile now;
+    ASSERT_EQ(ReadState(now), STATE_OK);
+    const bool isOld = SameAnimation(now, oldState);
+    const bool isNew = SameAnimation(now, newState);
+    ASSERT_TRUE(isOld || isNew);
+    sawOld += isOld;
+    sawNew += isNew;
+    ASSERT_FALSE(std::filesystem::exists("out.gif"));
+
+    // The next Add Motion: the count goes on from what the file holds.
+    PmScriptedClearRecords();
+    r = Motion(Stripes(3, 3, 0x00FF00, 0x0000FF), "0");
+    const int stored = now.header.framesStored + 1;
+    if (stored < frames) {
+      ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+      StateFile after;
+      ASSERT_EQ(ReadState(after), STATE_OK);
+      EXPECT_EQ(after.header.framesStored, stored);
+    } else if (stored == frames) {
+      // That was the last cell: the GIF holds every frame and the state file is gone.
+      ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+      EXPECT_FALSE(std::filesystem::exists(kStateFileName));
+      DecodedGif gif = DecodeGif("out.gif");
+      ASSERT_TRUE(gif.ok) << gif.error;
+      EXPECT_EQ(static_cast<int>(gif.frames.size()), frames);
+    } else {
+      // Killed after the last cell was counted but before the GIF was written:
+      // the file is complete and is refused as such; its frames stay in it.
+      ASSERT_EQ(r.messages.size(), 1u);
+      EXPECT_EQ(r.messages[0], "You have already added both frames.");
+      StateFile after;
+      ASSERT_EQ(ReadState(after), STATE_OK);
+      EXPECT_TRUE(SameAnimation(after, newState));
+    }
+  }
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appends, KillDuringAppendTest,
+                         ::testing::Values(AppendCase{"ACellInTheMiddle", 3}, AppendCase{"TheLastCell", 2}),
+                         [](const ::testing::TestParamInfo<AppendCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

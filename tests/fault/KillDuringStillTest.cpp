@@ -1,0 +1,104 @@
+// Add Still killed at many points while it writes the new state file: the new
+// file takes the state file's name only once it is whole, so a kill at any
+// point leaves the old animation, and the next Add Motion carries on from it. The Add Still code is linked in, so that its writes can be cut.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/anim/PluginHarness.h"
+#include "tests/anim/TempDir.h"
+#include "tests/fault/FaultHelpers.h"
+#include "tests/fault/KillAfterBytes.h"
+
+extern "C" int32_t InitilizePlugin(PluginInfo* info);
+extern "C" int32_t PluginEntryPoint(EffectRequest* request);
+
+namespace {
+
+constexpr USHORT kFileName = 855, kFrames = 862, kStillMaxColors = 106, kPalette = 108, kTransIdx = 110,
+                 kSizeW = 113, kSizeH = 114, kX = 204, kY = 201, kAutoCrop = 206, kExpand = 203;
+
+TestImage Stripes(int w, int h, uint32_t a, uint32_t b) {
+  TestImage image(w, h, a);
+  for (int y = 0; y < h; ++y)
+    for (int x = y % 3; x < w; x += 3) image.Set(x, y, b);
+  return image;
+}
+
+class KillDuringStillTest : public InTempDir {
+ protected:
+  static void SetUpTestSuite() {
+    still_ = new LoadedPlugin;
+    still_->info.hab = 1;
+    still_->info.hmodPlugin = PmModuleOfAddress(reinterpret_cast<const void*>(&InitilizePlugin));
+    still_->registered = InitilizePlugin(&still_->info);
+    still_->entry = PluginEntryPoint;
+    motion_ = new LoadedPlugin(LoadPlugin("agmotion.so"));
+  }
+  RunResult Still(const TestImage& image, const std::string& gif) {
+    return RunPlugin(*still_, image,
+                     {Type(kFileName, gif), Type(kFrames, "3"), Type(kStillMaxColors, ""), Type(kPalette, ""),
+                      Type(kTransIdx, ""), Type(kSizeW, ""), Type(kSizeH, ""), PressOk()});
+  }
+  RunResult Motion(const TestImage& image) {
+    return RunPlugin(*motion_, image, {Check(kAutoCrop, 0), Check(kExpand, 0), Type(kX, "1"), Type(kY, "1"), PressOk()});
+  }
+  static LoadedPlugin* still_;
+  static LoadedPlugin* motion_;
+};
+
+LoadedPlugin* KillDuringStillTest::still_ = nullptr;
+LoadedPlugin* KillDuringStillTest::motion_ = nullptr;
+
+TEST_F(KillDuringStillTest, AKillAtAnyPointLeavesTheOldAnimation) {
+  ASSERT_EQ(still_->registered, 0);
+  ASSERT_EQ(motion_->registered, 0);
+  // The animation in progress, and the one that the Add Still under test starts.
+  RunResult r = Still(Stripes(8, 6, 0x0000FF, 0xFFFFFF), "old.gif");
+  ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+  const std::vector<uint8_t> oldBytes = ReadFile(kStateFileName);
+  StateFile oldState, newState;
+  ASSERT_EQ(ReadState(oldState), STATE_OK);
+  const TestImage next = Stripes(7, 5, 0xFF0000, 0x00FF00);
+  CountWrites();
+  r = Still(next, "new.gif");
+  const std::vector<size_t> sizes = StopCountingWrites();
+  ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+  ASSERT_EQ(ReadState(newState), STATE_OK);
+  ASSERT_FALSE(SameAnimation(oldState, newState));
+
+  for (size_t k : KillPoints(sizes)) {
+    SCOPED_TRACE("killed after " + std::to_string(k) + " bytes");
+    WriteFile(kStateFileName, oldBytes);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      KillAfterBytes(k);
+      Still(next, "new.gif");
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+    StateFile now;
+    ASSERT_EQ(ReadState(now), STATE_OK);
+    ASSERT_TRUE(SameAnimation(now, oldState));
+    // Only hidden temporary files may be left beside it.
+    for (const auto& name : OtherFiles(".", {kStateFileName}))
+      EXPECT_TRUE(name.rfind(".KVTAGIF1.DAT.", 0) == 0) << name;
+
+    // The next Add Motion adds cell 2 to it.
+    r = Motion(Stripes(4, 3, 0x00FF00, 0x0000FF));
+    ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+    StateFile after;
+    ASSERT_EQ(ReadState(after), STATE_OK);
+    EXPECT_EQ(after.header.framesStored, 2);
+    EXPECT_EQ(after.header.gifFileName, "old.gif");
+  }
+}
+
+}  // namespace
