@@ -123,6 +123,7 @@ StateStatus FindDataEnd(int fd, const AnimHeader& h, int64_t& end) {
   if (h.framesStored < 1 || h.framesStored > h.numFrames) return STATE_DAMAGED;
   if (h.width <= 0 || h.height <= 0 || h.width > 65535 || h.height > 65535) return STATE_DAMAGED;
   if (h.numCols < 1 || h.numCols > 256) return STATE_DAMAGED;
+  if (h.sizeW < 0 || h.sizeH < 0) return STATE_DAMAGED;  // a size limit is 0 (none) or positive
   int64_t length = FileLength(fd);
   int64_t pos = static_cast<int64_t>(kAnimHeaderSize) + FirstFrameBytes(h);
   if (length < 0 || pos > length) return STATE_DAMAGED;
