@@ -53,9 +53,6 @@ std::string Translate(const std::string& raw) {
       } else {
         ++i;
       }
-    } else if (ch == '\n') {
-      lines = false;
-      out.push_back(ch);
     } else if (lines && kLineDrawing.count(ch) != 0) {
       out += kLineDrawing.at(ch);
     } else {
@@ -117,8 +114,12 @@ bool TmuxAvailable() {
   return status == 0;
 }
 
-TmuxPane::~TmuxPane() {
-  if (!socket.empty()) Tmux(*this, "kill-server");
+TmuxPane::~TmuxPane() { TmuxStop(*this); }
+
+void TmuxStop(TmuxPane& pane) {
+  if (pane.socket.empty()) return;
+  Tmux(pane, "kill-server");
+  pane.socket.clear();
 }
 
 bool TmuxStart(TmuxPane& pane, const std::string& command, int cols, int rows, const std::string& term) {

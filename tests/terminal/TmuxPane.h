@@ -22,6 +22,9 @@ struct TmuxPane {
 // cols x rows cells, with TERM set to `term`.
 bool TmuxStart(TmuxPane& pane, const std::string& command, int cols, int rows, const std::string& term = "screen");
 
+// Kills the pane's server (also done when the pane goes out of scope).
+void TmuxStop(TmuxPane& pane);
+
 // Keys by tmux's names ("Tab", "Enter", "M-b", "BTab"), each one key.
 void TmuxKeys(const TmuxPane& pane, const std::vector<std::string>& keys);
 // Characters typed as they are.

@@ -1,0 +1,37 @@
+// A program run in a tmux pane from a folder of its own: its standard output
+// and error go to files there, its exit status too, so the pane shows nothing
+// but what the program draws on the terminal.
+#pragma once
+
+#include <string>
+
+#include "tests/terminal/TmuxPane.h"
+
+struct PaneRun {
+  std::string dir;  // made for the run, removed after
+  TmuxPane pane;
+
+  PaneRun();
+  ~PaneRun();
+  PaneRun(const PaneRun&) = delete;
+  PaneRun& operator=(const PaneRun&) = delete;
+};
+
+// Starts `program` (a shell command line, run in run.dir) in an 80 x 24 pane
+// unless told otherwise.
+bool StartInPane(PaneRun& run, const std::string& program, int cols = 80, int rows = 24);
+
+// Waits for the program to end; its exit status, or -1 when it did not end.
+int WaitForExit(const PaneRun& run);
+
+// The contents of a file in run.dir ("" when missing).
+std::string FileIn(const PaneRun& run, const std::string& name);
+bool ExistsIn(const PaneRun& run, const std::string& name);
+
+// A small colour picture (binary PPM) for the host to read; pictures of other
+// `variant`s differ in their top-left corner.
+void WriteTestPicture(const PaneRun& run, const std::string& name, int width, int height, int variant);
+
+// The expected screen `name` from tests/terminal/expected. With
+// AGIF_UPDATE_EXPECTED set, `actual` is written there instead and returned.
+std::string ExpectedScreen(const std::string& name, const std::string& actual);
