@@ -77,10 +77,17 @@ struct HashDict {
   }
   void Insert(uint32_t slot, uint32_t prefix, uint32_t px, uint32_t code) {
     slots[slot] = (((prefix << 8) | px) << 12) | code;
+    made[madeCount++] = static_cast<uint16_t>(slot);
   }
-  void Clear() { std::fill(slots.begin(), slots.end(), 0u); }
+  // Only the slots filled since the last clear hold anything.
+  void Clear() {
+    for (size_t i = 0; i < madeCount; ++i) slots[made[i]] = 0;
+    madeCount = 0;
+  }
   std::array<uint32_t, 256> mix{};
   std::vector<uint32_t> slots = std::vector<uint32_t>(size_t{1} << kBits, 0u);
+  std::array<uint16_t, kCodeLimit> made{};
+  size_t madeCount = 0;
 };
 
 // Runs of one value v: code[v << 12 | k] is the code of v repeated k times,
