@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 uint64_t MaxPixelsSetting() {
   const uint64_t fallback = uint64_t(1) << 27;
@@ -73,16 +74,22 @@ bool ReadImageFile(const std::string& path, const ImageReadOptions& options, Hos
   } else if (std::fseek(file, 0, SEEK_SET) != 0) {
     error = path + ": cannot read: " + std::strerror(errno);
   } else {
-    switch (SniffImageFormat(magic, got)) {
-      case IMAGE_PNG: ok = ReadPngFile(file, path, options, picture, error); break;
-      case IMAGE_JPEG: ok = ReadJpegFile(file, path, options, picture, error); break;
-      case IMAGE_PNM: ok = ReadPnmFile(file, path, options, picture, error); break;
-      case IMAGE_PNM_OTHER:
-        error = path + ": a plain-text, bitmap or PAM netpbm file; agif reads only " + std::string(kFormatsRead);
-        break;
-      case IMAGE_UNKNOWN:
-        error = path + ": not an image format agif reads (it reads " + std::string(kFormatsRead) + ")";
-        break;
+    try {
+      switch (SniffImageFormat(magic, got)) {
+        case IMAGE_PNG: ok = ReadPngFile(file, path, options, picture, error); break;
+        case IMAGE_JPEG: ok = ReadJpegFile(file, path, options, picture, error); break;
+        case IMAGE_PNM: ok = ReadPnmFile(file, path, options, picture, error); break;
+        case IMAGE_PNM_OTHER:
+          error = path + ": a plain-text, bitmap or PAM netpbm file; agif reads only " + std::string(kFormatsRead);
+          break;
+        case IMAGE_UNKNOWN:
+          error = path + ": not an image format agif reads (it reads " + std::string(kFormatsRead) + ")";
+          break;
+      }
+    } catch (const std::bad_alloc&) {
+      // An image within the limits that this machine cannot hold.
+      ok = false;
+      error = path + ": not enough memory to read this image";
     }
   }
   std::fclose(file);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <jpeglib.h>  // needs size_t and FILE first
 #include <jerror.h>
@@ -61,8 +62,13 @@ bool DecodeJpeg(std::FILE* file, const std::string& path, const ImageReadOptions
   info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
   jpeg_start_decompress(&info);
   const size_t width = info.output_width, height = info.output_height;
-  picture.pixels.resize(width * height * 3);
-  if (cmyk) read.row.resize(width * 4);
+  try {
+    picture.pixels.resize(width * height * 3);
+    if (cmyk) read.row.resize(width * 4);
+  } catch (const std::bad_alloc&) {
+    jpeg_destroy_decompress(&info);
+    throw;
+  }
   // Adobe writes CMYK inverted (0 = full ink); that is what nearly every CMYK JPEG is.
   const bool inverted = info.saw_Adobe_marker;
   while (info.output_scanline < info.output_height) {

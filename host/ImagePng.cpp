@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <new>
 
 #include "host/ImageFile.h"
 
@@ -89,8 +90,13 @@ int DecodePng(std::FILE* file, const ImageReadOptions& options, uint32_t width, 
   // Rows are laid out bottom row first, as the host keeps them; an image with
   // alpha is read at 4 bytes a pixel and packed to 3 afterwards.
   size_t stride = size_t(width) * size_t(channels);
-  read.pixels.resize(stride * height);
-  read.rows.resize(height);
+  try {
+    read.pixels.resize(stride * height);
+    read.rows.resize(height);
+  } catch (const std::bad_alloc&) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    throw;
+  }
   for (uint32_t y = 0; y < height; ++y) read.rows[y] = read.pixels.data() + stride * (height - 1 - y);
   png_read_image(png, read.rows.data());
   png_destroy_read_struct(&png, &info, nullptr);

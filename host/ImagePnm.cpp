@@ -1,5 +1,7 @@
 // Binary PPM (P6) and PGM (P5): a text header, then the samples, one or two
 // bytes each (big-endian above a maxval of 255), scaled to 0..255.
+#include <sys/stat.h>
+
 #include <cctype>
 
 #include "host/ImageFile.h"
@@ -65,6 +67,19 @@ bool ReadPnmFile(std::FILE* file, const std::string& path, const ImageReadOption
 
   const size_t sampleBytes = maxval > 255 ? 2 : 1;
   const size_t rowSamples = size_t(width) * size_t(channels);
+  // A file too short for its samples is refused before the pixels are
+  // allocated, so a few bytes cannot claim the memory of a large image.
+  struct stat info {};
+  const long here = std::ftell(file);
+  if (here >= 0 && fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+    const uint64_t available = info.st_size > here ? uint64_t(info.st_size - here) : 0;
+    const uint64_t rowBytes = uint64_t(rowSamples) * sampleBytes;
+    if (available < rowBytes * height) {
+      error = path + ": truncated " + std::string(channels == 3 ? "PPM" : "PGM") + " file (the data ends in row " +
+              std::to_string(available / rowBytes + 1) + " of " + std::to_string(height) + ")";
+      return false;
+    }
+  }
   std::vector<uint8_t> row(rowSamples * sampleBytes);
   // A table maps every sample value to 0..255, rounded to the nearest.
   std::vector<uint8_t> scale(size_t(maxval) + 1);
