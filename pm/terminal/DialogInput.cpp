@@ -40,6 +40,10 @@ bool TextKey(const PmDialogView& view, TermDialogState& state, const PmControlVi
       TermEditEnter(edit, after.controls[static_cast<size_t>(state.focus)].text, false);
     return done != FALSE;
   }
+  // A numbers-only spin button takes no letters.
+  if (c.kind == PM_SPINBUTTON && (c.style & SPBS_NUMERICONLY) != 0 && key.kind == TERM_KEY_CHAR &&
+      !(key.ch >= '0' && key.ch <= '9') && key.ch != '-')
+    return false;
   std::string text = c.text;
   switch (TermEditKey(text, c.textLimit, c.kind == PM_MLE, key, edit)) {
     case TERM_EDIT_CHANGED:

@@ -77,6 +77,9 @@ const ProbeCase kCases[] = {
     {"SpaceTicksTheBoxTabLandsOn", Still(), "File Name",
      {Keys("Tab"), Keys("Tab"), Keys("Space"), Keys("Enter")},
      {"result 1", "863 1 Cycl~e"}},
+    {"ANumbersOnlySpinButtonTakesNoLetters", Still(), "File Name",
+     {Keys("Tab"), Type("1x2"), Keys("Enter")},
+     {"862 0 12"}},
     {"TheSpinButtonMovesWithinItsLimits", Still(), "File Name",
      {Keys("Tab"), Keys("Up"), Keys("Up"), Keys("Down"), Keys("Enter")},
      {"862 0 4"}},
@@ -162,6 +165,52 @@ TEST_F(ProbeScreen, ATooSmallTerminalGetsANoteUntilItGrows) {
   TmuxKeys(run.pane, {"Escape"});
   ASSERT_EQ(WaitForExit(run), 0);
   EXPECT_NE(FileIn(run, "out.txt").find("result 2\n"), std::string::npos);
+}
+
+// The line of `screen` that holds `text`, "" when none does.
+std::string LineWith(const std::string& screen, const std::string& text) {
+  size_t at = screen.find(text);
+  if (at == std::string::npos) return "";
+  size_t start = screen.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  return screen.substr(start, screen.find('\n', at) - start);
+}
+
+TEST_F(ProbeScreen, AMultiLineFieldScrollsToItsCursor) {
+  PaneRun run;
+  ASSERT_TRUE(StartInPane(run, Probe() + " " + Still() + " out.txt")) << run.pane.error;
+  std::string screen;
+  ASSERT_TRUE(TmuxWaitFor(run.pane, "File Name", &screen)) << screen;
+  TmuxKeys(run.pane, {"BTab", "BTab", "BTab", "BTab"});  // the GIF comment, four lines high
+  for (int line = 1; line <= 6; ++line) {
+    if (line > 1) TmuxKeys(run.pane, {"Enter"});
+    TmuxType(run.pane, "line" + std::to_string(line));
+  }
+  ASSERT_TRUE(TmuxWaitFor(run.pane, "│line6", &screen)) << screen;
+  EXPECT_EQ(screen.find("│line2"), std::string::npos) << screen;
+  EXPECT_NE(LineWith(screen, "│line3").find('^'), std::string::npos) << "more above\n" << screen;
+  TmuxKeys(run.pane, {"Up", "Up", "Up", "Up", "Up"});
+  ASSERT_TRUE(TmuxWaitFor(run.pane, "│line1", &screen)) << screen;
+  EXPECT_EQ(screen.find("│line5"), std::string::npos) << screen;
+  EXPECT_NE(LineWith(screen, "│line4").find('v'), std::string::npos) << "more below\n" << screen;
+  TmuxKeys(run.pane, {"Escape"});
+  EXPECT_EQ(WaitForExit(run), 0);
+}
+
+TEST_F(ProbeScreen, AnEntryFieldScrollsToItsCursor) {
+  PaneRun run;
+  ASSERT_TRUE(StartInPane(run, Probe() + " " + Still() + " out.txt")) << run.pane.error;
+  std::string screen;
+  ASSERT_TRUE(TmuxWaitFor(run.pane, "File Name", &screen)) << screen;
+  for (int i = 0; i < 8; ++i) TmuxKeys(run.pane, {"Tab"});  // Transparent: six characters show
+  TmuxType(run.pane, "1234567");
+  // The cell after the text is kept for the cursor.
+  ASSERT_TRUE(TmuxWaitFor(run.pane, "<34567 ]", &screen)) << screen;
+  TmuxKeys(run.pane, {"Home"});
+  ASSERT_TRUE(TmuxWaitFor(run.pane, "[123456>", &screen)) << screen;
+  TmuxKeys(run.pane, {"Enter"});
+  ASSERT_EQ(WaitForExit(run), 0);
+  EXPECT_NE(FileIn(run, "out.txt").find("110 0 1234567\n"), std::string::npos);
 }
 
 // The dialog goes to the terminal, the program's output to where it was sent.
