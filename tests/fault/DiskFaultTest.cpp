@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/anim/GifDecode.h"
@@ -37,6 +38,8 @@ struct DiskCase {
   Step step;
   Cause cause;
 };
+
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
 
 class DiskFaultTest : public InTempDir, public ::testing::WithParamInterface<DiskCase> {
  protected:

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct AppendCase {
   const char* name;
   int numFrames;  // the append under test is cell 2 of these
 };
+
+void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.name; }
 
 class KillDuringAppendTest : public InTempDir, public ::testing::WithParamInterface<AppendCase> {
  protected:
