@@ -98,6 +98,7 @@ bool TermDialogKey(const PmDialogView& view, TermDialogState& state, const TermK
       return PmUserClose(state.hwnd) != FALSE;
     case TERM_KEY_NONE:
     case TERM_KEY_RESIZE:
+    case TERM_KEY_GONE:
       return false;
     default:
       break;

@@ -20,7 +20,8 @@ enum TermKeyKind {
   TERM_KEY_PAGEUP,
   TERM_KEY_PAGEDOWN,
   TERM_KEY_RESIZE,
-  TERM_KEY_CLOSE,  // the window's close action (Ctrl+C), or the terminal went away
+  TERM_KEY_CLOSE,  // the window's close action (Ctrl+C)
+  TERM_KEY_GONE,   // the terminal went away: nobody is left to answer
 };
 
 struct TermKey {

@@ -88,5 +88,5 @@ TermKey TermReadKey() {
     ungetch(next);
     return Plain(TERM_KEY_ESCAPE);
   }
-  return Plain(TERM_KEY_CLOSE);
+  return Plain(TERM_KEY_GONE);
 }

@@ -5,5 +5,5 @@
 #include "pm/terminal/Key.h"
 
 // Waits for the next key on the current screen. A terminal that has gone away
-// reads as TERM_KEY_CLOSE.
+// reads as TERM_KEY_GONE.
 TermKey TermReadKey();

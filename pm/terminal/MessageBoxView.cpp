@@ -56,6 +56,7 @@ bool Closes(const TermKey& key) {
     case TERM_KEY_ENTER:
     case TERM_KEY_ESCAPE:
     case TERM_KEY_CLOSE:
+    case TERM_KEY_GONE:
       return true;
     case TERM_KEY_CHAR:
       return key.ch == ' ' || key.ch == 'o' || key.ch == 'O';

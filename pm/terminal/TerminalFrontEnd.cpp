@@ -93,10 +93,10 @@ int UserAction(void*, HWND hwnd) {
     TermPlaceCursor(view, *state);
     refresh();
     TermKey key = TermReadKey();
+    // With the terminal gone the dialog manager closes the dialog, and ends it
+    // if it will not close.
+    if (key.kind == TERM_KEY_GONE) return 0;
     if (TermDialogKey(view, *state, key)) return 1;
-    // The close action must close even a dialog that would not; the modal loop
-    // then ends it.
-    if (key.kind == TERM_KEY_CLOSE) return 0;
   }
 }
 

@@ -131,12 +131,14 @@ TEST_F(ProbeScreen, ARefusedOkLeavesTheDialogOpenWithTheEntries) {
   TmuxKeys(run.pane, {"Space"});
   ASSERT_TRUE(TmuxWaitGone(run.pane, "Delay value is invalid;", &screen)) << screen;
   EXPECT_NE(screen.find("[abc"), std::string::npos) << screen;
+  // The cursor keys still work once the terminal has been given back and taken again.
+  TmuxKeys(run.pane, {"Left"});
   TmuxType(run.pane, "d");
   TmuxKeys(run.pane, {"Enter"});
   ASSERT_EQ(WaitForExit(run), 0);
   std::string out = FileIn(run, "out.txt");
   EXPECT_NE(out.find("result 1\nmessages 1\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("11 0 abcd\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("11 0 abdc\n"), std::string::npos) << out;
 }
 
 TEST_F(ProbeScreen, AMessageBoxNeedsNoDialog) {

@@ -73,6 +73,8 @@ MRESULT Procedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_COMMAND:
       PmQueryDialogView(hwnd, &probe.last);
       if (SHORT1FROMMP(mp1) == DID_OK) {
+        // As the plug-ins do while their action works.
+        WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE));
         if (probe.refusals > 0) {
           --probe.refusals;
           ++probe.messages;
