@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # agif build against ImageMagick and ffmpeg on three frame sets, in one run.
 #
-#   bench/peers.sh [SET...]        sets: pan screen photo (default: all three)
+#   bench/peers.sh [SET...]             sets: pan screen photo (default: all three)
+#   bench/peers.sh --profile [SET...]   where agif build's time goes, by phase (perf)
 #
 # For each set and tool: the median wall time of RUNS runs (default 3), its
 # ratio to agif's, the output size, the mean PSNR of the decoded frames against
@@ -15,6 +16,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 WORK=${AGIF_BENCH_WORK:-/tmp/agif-bench}
 RUNS=${RUNS:-3}
 BUILD=${AGIF_BENCH_BUILD:-$WORK/build}
+PROFILE=0
+if [ "${1:-}" = --profile ]; then PROFILE=1; shift; fi
 SETS=("$@")
 [ ${#SETS[@]} -gt 0 ] || SETS=(pan screen photo)
 CONVERT=/usr/bin/convert  # the real ImageMagick, not a stand-in earlier on the PATH
@@ -32,6 +35,36 @@ AGIF=$BUILD/bin/agif
 
 mkdir -p "$WORK/frames"
 python3 "$ROOT/bench/make_frames.py" "$WORK/frames" "${SETS[@]}"
+
+# The share of agif build's samples under each phase's functions (inclusive,
+# summed over both plug-ins). Phases nest: the quantizer runs inside the
+# reduction, the LZW coder inside the GIF writer.
+if [ $PROFILE = 1 ]; then
+  command -v perf > /dev/null || { echo "peers.sh: perf is missing (linux-perf)" >&2; exit 2; }
+  printf "\n| set | wall s | image reading | cell reduction (all) | of it: quantizer | auto-crop | sort + mark | state file | GIF writer (all) | of it: LZW |\n|---|---|---|---|---|---|---|---|---|---|\n"
+  for set in "${SETS[@]}"; do
+    rm -rf "$WORK/run" && mkdir -p "$WORK/run"
+    start=$(date +%s.%N)
+    perf record -q --call-graph dwarf,16384 -F 999 -o "$WORK/perf.data" -- \
+      env -C "$WORK/run" "$AGIF" build -q -o "$WORK/profile.gif" --delay 100 "$WORK/frames/$set"/frame*.png \
+      > /dev/null 2>&1
+    wall=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+    perf report -i "$WORK/perf.data" --children --sort symbol --stdio -g none 2> /dev/null |
+      awk -v set="$set" -v wall="$wall" '
+        $1 ~ /%$/ && $3 == "[.]" { sub("%", "", $1); share[$4] += $1 }
+        function p(v) { return sprintf("%.1f%%", v) }
+        END {
+          state = share["CreateStateFile"] + share["ReadStateHeader"] + share["ReadFirstFrame"] + \
+                  share["AppendCell"] + share["ReadStateFile"] + share["DeleteStateFile"]
+          printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", set, wall, p(share["ReadImageFile"]),
+            p(share["ReduceCellColors"]), p(share["conv24to8"]), p(share["AutoCropCell"]),
+            p(share["SortColorTable"] + share["MarkTransparentPixels"]), p(state), p(share["WriteAnimGIF"]),
+            p(share["LzwCompress"])
+        }'
+    rm -f "$WORK/perf.data"
+  done
+  exit 0
+fi
 
 # run NAME CMD...: runs CMD once, appends "seconds kilobytes" to $WORK/NAME.times.
 run() {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "host/ImagePrefetch.h"
 #include "host/Progress.h"
 #include "pm/terminal/TerminalFrontEnd.h"
 
@@ -149,6 +150,8 @@ int RunBuild(const CommandLine& line) {
   stillFields.frames = std::to_string(count);
   HostPicture picture;
   if (!ReadPicture(line, line.images[0], picture)) return kExitUsage;
+  ImagePrefetch next;
+  StartImageRead(next, line.images[1], ReadOptionsOf(line, false));
   ProgressStartFrame(1, count);
   int status = Report(RunEffect(*still, picture, line.host.placement, StillScript(stillFields), 1, user));
   if (status != kExitDone) return status;
@@ -156,7 +159,14 @@ int RunBuild(const CommandLine& line) {
   const bool autoCrop = line.fields.autoCrop.value_or(true);
   for (int k = 2; k <= count; ++k) {
     const std::string& path = line.images[size_t(k - 1)];
-    if (!ReadPicture(line, path, picture)) return kExitUsage;
+    picture = HostPicture{};  // at most two pictures at a time: this one and the next
+    ImageRead read = FinishImageRead(next);
+    if (!read.ok) {
+      Say(read.error);
+      return kExitUsage;
+    }
+    picture = std::move(read.picture);
+    if (k < count) StartImageRead(next, line.images[size_t(k)], ReadOptionsOf(line, false));
     ProgressStartFrame(k, count);
     EffectOutcome outcome =
         RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, autoCrop), uint32_t(k), user);
