@@ -40,7 +40,7 @@ max_len_of() {
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-scratch=$(mktemp -d)
+scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
 pids=()
@@ -51,8 +51,9 @@ for t in "${targets[@]}"; do
   findings="$build/findings/$t"
   mkdir -p "$corpus" "$findings"
   cp "$seeds/$(corpus_of "$t")"/* "$corpus"/
+  mkdir -p "$scratch/work-$t"
   (
-    "$bin" -max_total_time="$seconds" -max_len="$(max_len_of "$t")" -timeout=20 -rss_limit_mb=2048 \
+    AGIF_FUZZ_DIR="$scratch/work-$t" "$bin" -max_total_time="$seconds" -max_len="$(max_len_of "$t")" -timeout=20 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" >"$scratch/$t.log" 2>&1
   ) &
   pids+=("$!:$t")

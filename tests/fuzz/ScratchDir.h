@@ -1,7 +1,9 @@
 // A private working folder for a fuzz target: the actions read and write files
 // in the current directory, so each target runs inside a folder of its own
-// (on /dev/shm when there is one, so the syncs cost nothing) that is emptied
-// before every input.
+// that is emptied before every input. It is made below AGIF_FUZZ_DIR (which
+// tools/fuzz.sh sets and removes afterwards), else below /dev/shm, where the
+// syncs cost nothing, or /tmp; libFuzzer ends without running exit handlers,
+// so a folder made outside AGIF_FUZZ_DIR stays behind.
 #pragma once
 
 #include <unistd.h>
@@ -25,11 +27,6 @@ inline const std::filesystem::path& FuzzScratchDir() {
       std::abort();
     }
     std::filesystem::current_path(pattern);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::current_path("/", ec);
-      std::filesystem::remove_all(FuzzScratchDir(), ec);
-    });
     return std::filesystem::path(pattern);
   }();
   return dir;
