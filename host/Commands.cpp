@@ -75,6 +75,10 @@ int Report(const EffectOutcome& outcome, bool printMessages = true) {
     Say("the plug-in did not open its dialog");  // a person at the terminal has seen why
     return kExitRefused;
   }
+  if (outcome.nothingStored) {
+    Say("the frame was not added (the message said why)");
+    return kExitRefused;
+  }
   if (!outcome.closedByOk) {
     Say(outcome.okRefused ? "the dialog was closed after its action was refused; nothing was done"
                           : "the dialog was cancelled; nothing was done");
@@ -83,8 +87,9 @@ int Report(const EffectOutcome& outcome, bool printMessages = true) {
   return kExitDone;
 }
 
+// Add Motion closes its dialog after one message only: the frame is fully cropped.
 bool OnlyFullyCropped(const EffectOutcome& outcome) {
-  return outcome.messages.size() == 1 && outcome.messages[0] == kFullyCroppedMessage;
+  return (outcome.messages.size() == 1 && outcome.messages[0] == kFullyCroppedMessage) || outcome.nothingStored;
 }
 
 }  // namespace

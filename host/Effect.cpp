@@ -1,6 +1,10 @@
 // Calling the plug-in's entry point with a scripted user.
 #include "host/Effect.h"
 
+#include <sys/stat.h>
+
+#include "anim/StateFile.h"
+
 #include "host/FieldScript.h"
 #include "host/Progress.h"
 #include "host/StderrCapture.h"
@@ -32,6 +36,34 @@ namespace {
 // through, the arrow; Cancel and closing the window set none.
 constexpr LONG kHostPointer = 2;
 
+// What the host can see of the animation file in the current directory. At the
+// terminal the message boxes go to the person, so an OK that stored nothing (a
+// fully cropped frame) shows only as a file left as it was.
+struct FileStamp {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified {};
+};
+
+FileStamp StampOf(const char* path) {
+  FileStamp stamp;
+  struct stat info {};
+  if (stat(path, &info) != 0) return stamp;
+  stamp.exists = true;
+  stamp.device = info.st_dev;
+  stamp.inode = info.st_ino;
+  stamp.size = info.st_size;
+  stamp.modified = info.st_mtim;
+  return stamp;
+}
+
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
+  return a.exists && b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
 void NoteFieldTrouble(const std::vector<PmScriptAction>& script, const PmDialogView& view,
                       std::vector<std::string>& notes) {
   for (const PmScriptAction& action : script) {
@@ -62,6 +94,7 @@ EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, 
     steps.push_back(PmScriptAction{PM_CLOSE, 0, "", 0});
     PmScriptedInstall(steps);
   }
+  const FileStamp before = user == USER_TERMINAL ? StampOf(kStateFileName) : FileStamp{};
   WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, kHostPointer, FALSE));
   StderrCapture capture;
   bool captured = BeginStderrCapture(capture);
@@ -72,6 +105,7 @@ EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, 
   if (user == USER_TERMINAL) {
     outcome.closedByOk = outcome.result == 0 && pointer == SPTR_ARROW;
     outcome.okRefused = outcome.result == 0 && pointer == SPTR_WAIT;
+    outcome.nothingStored = outcome.closedByOk && SameStamp(before, StampOf(kStateFileName));
     return outcome;
   }
   for (const PmRecordedMessageBox& box : PmScriptedMessageBoxes()) outcome.messages.push_back(box.text);
