@@ -30,9 +30,12 @@ bool Mnemonic(const PmDialogView& view, TermDialogState& state, char letter) {
 
 bool TextKey(const PmDialogView& view, TermDialogState& state, const PmControlView& c, const TermKey& key) {
   TermEdit& edit = state.edits[static_cast<size_t>(state.focus)];
-  if (c.kind == PM_SPINBUTTON && (key.kind == TERM_KEY_UP || key.kind == TERM_KEY_DOWN ||
-                                  key.kind == TERM_KEY_PAGEUP || key.kind == TERM_KEY_PAGEDOWN)) {
-    int steps = key.kind == TERM_KEY_UP ? 1 : key.kind == TERM_KEY_DOWN ? -1 : key.kind == TERM_KEY_PAGEUP ? kPageSteps : -kPageSteps;
+  if (c.kind == PM_SPINBUTTON && (key.kind == TERM_KEY_UP || key.kind == TERM_KEY_DOWN || key.kind == TERM_KEY_PAGEUP ||
+                                  key.kind == TERM_KEY_PAGEDOWN)) {
+    int steps = key.kind == TERM_KEY_UP       ? 1
+                : key.kind == TERM_KEY_DOWN   ? -1
+                : key.kind == TERM_KEY_PAGEUP ? kPageSteps
+                                              : -kPageSteps;
     BOOL done = PmUserSpin(state.hwnd, c.id, steps);
     // The arrows leave the whole new value selected, ready to be typed over.
     PmDialogView after;

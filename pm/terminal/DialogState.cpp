@@ -2,9 +2,7 @@
 
 #include "pm/terminal/Focus.h"
 
-bool TermIsTextControl(PmControlKind kind) {
-  return kind == PM_ENTRYFIELD || kind == PM_MLE || kind == PM_SPINBUTTON;
-}
+bool TermIsTextControl(PmControlKind kind) { return kind == PM_ENTRYFIELD || kind == PM_MLE || kind == PM_SPINBUTTON; }
 
 TermDialogState TermStartDialogState(const PmDialogView& view) {
   TermDialogState state;

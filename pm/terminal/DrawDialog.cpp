@@ -42,8 +42,10 @@ std::string Window(const std::string& text, int from, int width) {
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines(1);
   for (char ch : text) {
-    if (ch == '\n') lines.emplace_back();
-    else lines.back().push_back(ch);
+    if (ch == '\n')
+      lines.emplace_back();
+    else
+      lines.back().push_back(ch);
   }
   return lines;
 }
@@ -135,15 +137,14 @@ int TermTextCols(const PmControlView& c, const TermRect& r) {
 
 int TermTextRows(const PmControlView& c, const TermRect& r) { return c.kind == PM_MLE ? std::max(1, r.height) : 1; }
 
-bool TermDialogFits(const TermDialogState& state) {
-  return LINES >= state.layout.height && COLS >= state.layout.width;
-}
+bool TermDialogFits(const TermDialogState& state) { return LINES >= state.layout.height && COLS >= state.layout.width; }
 
 void TermDrawDialog(const PmDialogView& view, TermDialogState& state) {
   erase();
   if (!TermDialogFits(state)) {
     char note[96];
-    std::snprintf(note, sizeof note, "Terminal too small: need at least %dx%d", state.layout.width, state.layout.height);
+    std::snprintf(note, sizeof note, "Terminal too small: need at least %dx%d", state.layout.width,
+                  state.layout.height);
     mvaddnstr(0, 0, note, COLS);
     return;
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "pm/terminal/Mnemonic.h"
 
@@ -25,7 +24,7 @@ struct Item {
 
 double Center(double a, double b) { return (a + b) / 2; }
 
-// Two controls stand side by side when they share at least half the height of the lower one.
+// Two controls stand side by side when they share at least half the height of the shorter one.
 bool Beside(const Item& a, const Item& b) {
   double overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
   double smaller = std::min(a.bottom - a.top, b.bottom - b.top);
@@ -54,7 +53,8 @@ void FindParents(std::vector<Item>& items) {
   }
   for (Item& item : items) {
     int depth = 0;
-    for (int p = item.parent; p >= 0 && depth <= static_cast<int>(items.size()); p = items[static_cast<size_t>(p)].parent)
+    for (int p = item.parent; p >= 0 && depth <= static_cast<int>(items.size());
+         p = items[static_cast<size_t>(p)].parent)
       ++depth;
     item.depth = depth;
   }
@@ -84,7 +84,8 @@ int SolveColumns(std::vector<Item>& items, const std::vector<size_t>& members, i
     Item& item = items[order[k]];
     item.col = std::max(item.col, lo);
     for (size_t j = 0; j < k; ++j)
-      if (Beside(items[order[j]], item)) item.col = std::max(item.col, items[order[j]].col + items[order[j]].width + kGap);
+      if (Beside(items[order[j]], item))
+        item.col = std::max(item.col, items[order[j]].col + items[order[j]].width + kGap);
     end = std::max(end, item.col + item.width);
   }
   if (end <= hi) return 0;
@@ -102,8 +103,8 @@ int SolveColumns(std::vector<Item>& items, const std::vector<size_t>& members, i
 // side on one line, or the top or bottom border of a group box.
 struct Band {
   std::vector<size_t> members;
-  double key;  // position from the top, dialog units
-  int rank;    // at one position: top borders, then controls, then bottom borders
+  double key;      // position from the top, dialog units
+  int rank;        // at one position: top borders, then controls, then bottom borders
   int fullHeight;  // rows from the scaled size
   int wanted;      // row from the scaled position
   int height = 1;
@@ -184,7 +185,8 @@ int PlaceBands(const std::vector<Item>& items, std::vector<Band>& bands, double 
     Band& band = bands[b];
     band.row = static_cast<int>(std::floor(band.wanted * wantedScale));
     // A multi-line field gives up lines too, down to two.
-    band.height = band.fullHeight <= 2 ? band.fullHeight : std::max(2, static_cast<int>(std::lround(band.fullHeight * wantedScale)));
+    band.height = band.fullHeight <= 2 ? band.fullHeight
+                                       : std::max(2, static_cast<int>(std::lround(band.fullHeight * wantedScale)));
     for (size_t a = 0; a < b; ++a)
       if (MustStack(items, bands[a], band)) band.row = std::max(band.row, bands[a].row + bands[a].height);
     used = std::max(used, band.row + band.height);

@@ -14,7 +14,7 @@ struct TermRect {
 };
 
 struct TermLayout {
-  int width, height;              // the frame, its border and title line included
+  int width, height;               // the frame, its border and title line included
   std::vector<TermRect> controls;  // one per control of the view, template order
   std::vector<int> parent;         // the group box holding each control, -1 for the frame
 };

@@ -43,8 +43,7 @@ void Draw(const std::string& text, const std::string& title) {
   mvaddnstr(top, titleCol + 1, title.c_str(), titleWidth);
   attroff(A_BOLD);
   addch(' ');
-  for (size_t k = 0; k < lines.size(); ++k)
-    mvaddnstr(top + 1 + static_cast<int>(k), left + 2, lines[k].c_str(), inner);
+  for (size_t k = 0; k < lines.size(); ++k) mvaddnstr(top + 1 + static_cast<int>(k), left + 2, lines[k].c_str(), inner);
   int buttonRow = top + height - 2;
   int buttonCol = left + (width - kOkWidth) / 2;
   TermDrawText(buttonRow, buttonCol, kOkButton, kOkWidth, A_REVERSE | A_BOLD);

@@ -79,12 +79,16 @@ TermEditResult TermEditKey(std::string& text, int limit, bool multiLine, const T
       }
       return TERM_EDIT_CHANGED;
     case TERM_KEY_LEFT:
-      if (selected) edit.cursor = 0;
-      else if (edit.cursor > 0) --edit.cursor;
+      if (selected)
+        edit.cursor = 0;
+      else if (edit.cursor > 0)
+        --edit.cursor;
       break;
     case TERM_KEY_RIGHT:
-      if (selected) edit.cursor = text.size();
-      else if (edit.cursor < text.size()) ++edit.cursor;
+      if (selected)
+        edit.cursor = text.size();
+      else if (edit.cursor < text.size())
+        ++edit.cursor;
       break;
     case TERM_KEY_HOME:
       edit.cursor = multiLine ? LineStart(text, edit.cursor) : 0;

@@ -9,10 +9,10 @@
 #include "pm/terminal/Key.h"
 
 struct TermEdit {
-  size_t cursor = 0;       // byte offset in the text
+  size_t cursor = 0;         // byte offset in the text
   bool allSelected = false;  // a field entered with Tab has its whole text selected
-  int scrollCol = 0;       // first column shown
-  int scrollLine = 0;      // first line shown (multi-line fields)
+  int scrollCol = 0;         // first column shown
+  int scrollLine = 0;        // first line shown (multi-line fields)
 };
 
 enum TermEditResult {

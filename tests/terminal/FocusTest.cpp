@@ -95,8 +95,8 @@ struct MnemonicCase {
 
 TEST(Focus, MnemonicsFindTheirControls) {
   const MnemonicCase cases[] = {
-      {"agstill.so", 100, 'e', 863}, {"agstill.so", 100, 'm', 112}, {"agstill.so", 100, 'S', 858},
-      {"agstill.so", 100, 'c', 2},   {"agstill.so", 100, 'r', 1},   {"agstill.so", 100, 'x', 0},
+      {"agstill.so", 100, 'e', 863},  {"agstill.so", 100, 'm', 112},  {"agstill.so", 100, 'S', 858},
+      {"agstill.so", 100, 'c', 2},    {"agstill.so", 100, 'r', 1},    {"agstill.so", 100, 'x', 0},
       {"agmotion.so", 200, 'r', 206}, {"agmotion.so", 200, 'e', 203}, {"agmotion.so", 200, 'u', 215},
       {"agmotion.so", 200, 'n', 214}, {"agmotion.so", 200, 'b', 212}, {"agmotion.so", 200, 'P', 213},
       {"agmotion.so", 200, 'c', 2},   {"agmotion.so", 200, 'a', 1},   {"agmotion.so", 200, 'z', 0},

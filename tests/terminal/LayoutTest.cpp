@@ -20,8 +20,8 @@ struct DialogCase {
 };
 
 const DialogCase kDialogs[] = {
-    {"AddStill", "agstill.so", 100},  {"AddMotion", "agmotion.so", 200}, {"SampleStill", nullptr, 100},
-    {"SampleMotion", nullptr, 200},   {"SampleSmall", nullptr, 300},     {"SampleAwkward", nullptr, 400},
+    {"AddStill", "agstill.so", 100}, {"AddMotion", "agmotion.so", 200}, {"SampleStill", nullptr, 100},
+    {"SampleMotion", nullptr, 200},  {"SampleSmall", nullptr, 300},     {"SampleAwkward", nullptr, 400},
 };
 
 const PmDialogTemplate* TemplateOf(const DialogCase& c) {
@@ -180,7 +180,7 @@ struct RoomCase {
 // another; it says how much room it needs instead.
 TEST(Layout, LessRoomGivesALargerNeedNotAnOverlap) {
   const RoomCase cases[] = {
-      {"agstill.so", 100, 60, 24}, {"agstill.so", 100, 80, 16}, {"agstill.so", 100, 40, 10},
+      {"agstill.so", 100, 60, 24},  {"agstill.so", 100, 80, 16},  {"agstill.so", 100, 40, 10},
       {"agmotion.so", 200, 50, 24}, {"agmotion.so", 200, 80, 10}, {"agmotion.so", 200, 120, 60},
   };
   for (const RoomCase& room : cases) {

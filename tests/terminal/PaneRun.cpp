@@ -40,7 +40,8 @@ PaneRun::~PaneRun() {
 
 bool StartInPane(PaneRun& run, const std::string& program, int cols, int rows) {
   if (run.dir.empty()) return false;
-  std::string command = "cd " + ShellWord(run.dir) + " && (" + program + ") >stdout.txt 2>stderr.txt; echo $? >status.tmp && mv status.tmp status";
+  std::string command = "cd " + ShellWord(run.dir) + " && (" + program +
+                        ") >stdout.txt 2>stderr.txt; echo $? >status.tmp && mv status.tmp status";
   return TmuxStart(run.pane, command, cols, rows);
 }
 
@@ -55,9 +56,7 @@ int WaitForExit(const PaneRun& run) {
 
 std::string FileIn(const PaneRun& run, const std::string& name) { return Slurp(run.dir + "/" + name); }
 
-bool ExistsIn(const PaneRun& run, const std::string& name) {
-  return std::filesystem::exists(run.dir + "/" + name);
-}
+bool ExistsIn(const PaneRun& run, const std::string& name) { return std::filesystem::exists(run.dir + "/" + name); }
 
 void WriteTestPicture(const PaneRun& run, const std::string& name, int width, int height, int variant) {
   std::ofstream out(run.dir + "/" + name, std::ios::binary);

@@ -21,8 +21,8 @@ Step Type(const std::string& text) { return Step{true, text}; }
 
 struct ProbeCase {
   const char* name;
-  std::string args;         // for term_probe, before the output file
-  std::string shownFirst;   // on the screen before the first key
+  std::string args;        // for term_probe, before the output file
+  std::string shownFirst;  // on the screen before the first key
   std::vector<Step> steps;
   std::vector<std::string> wanted;  // lines of the probe's output
 };
@@ -35,8 +35,10 @@ std::string Motion() { return "--plugin " + ShellWord(BinDir() + "/agmotion.so")
 
 void Play(const TmuxPane& pane, const std::vector<Step>& steps) {
   for (const Step& step : steps) {
-    if (step.typed) TmuxType(pane, step.keys);
-    else TmuxKeys(pane, {step.keys});
+    if (step.typed)
+      TmuxType(pane, step.keys);
+    else
+      TmuxKeys(pane, {step.keys});
   }
 }
 
@@ -56,49 +58,78 @@ TEST_P(ProbeKeys, ReachLibpm) {
   Play(run.pane, c.steps);
   ASSERT_EQ(WaitForExit(run), 0) << TmuxScreen(run.pane) << FileIn(run, "stderr.txt");
   std::string out = FileIn(run, "out.txt");
-  for (const std::string& line : c.wanted) EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << " in\n" << out;
+  for (const std::string& line : c.wanted)
+    EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << " in\n" << out;
 }
 
 const ProbeCase kCases[] = {
-    {"TypingAndCursorKeysEditTheField", "--dialog 300", "Name",
+    {"TypingAndCursorKeysEditTheField",
+     "--dialog 300",
+     "Name",
      {Type("abc"), Keys("Left"), Keys("Left"), Type("X"), Keys("End"), Type("Z"), Keys("Home"), Keys("DC"),
       Keys("Enter")},
      {"result 1", "11 0 XbcZ"}},
-    {"BackspaceRemovesBeforeTheCursor", "--dialog 300", "Name",
+    {"BackspaceRemovesBeforeTheCursor",
+     "--dialog 300",
+     "Name",
      {Type("abcd"), Keys("Left"), Keys("BSpace"), Keys("BSpace"), Keys("Enter")},
      {"result 1", "11 0 ad"}},
     {"TypingStopsAtTheTextLimit", "--dialog 300", "Name", {Type("123456789"), Keys("Enter")}, {"11 0 1234567"}},
-    {"TabSelectsAFieldSoTypingReplacesIt", "--dialog 300 --prefill 11=old", "old",
+    {"TabSelectsAFieldSoTypingReplacesIt",
+     "--dialog 300 --prefill 11=old",
+     "old",
      {Keys("Tab"), Keys("Tab"), Type("new"), Keys("Enter")},
      {"11 0 new"}},
-    {"TheCommandLinesFieldsAreThereBeforeTheDialogShows", Still() + " --prefill 855=a.gif", "[a.gif",
+    {"TheCommandLinesFieldsAreThereBeforeTheDialogShows",
+     Still() + " --prefill 855=a.gif",
+     "[a.gif",
      {Keys("Enter")},
      {"result 1", "855 0 a.gif"}},
-    {"SpaceTicksTheBoxTabLandsOn", Still(), "File Name",
+    {"SpaceTicksTheBoxTabLandsOn",
+     Still(),
+     "File Name",
      {Keys("Tab"), Keys("Tab"), Keys("Space"), Keys("Enter")},
      {"result 1", "863 1 Cycl~e"}},
-    {"ANumbersOnlySpinButtonTakesNoLetters", Still(), "File Name",
+    {"ANumbersOnlySpinButtonTakesNoLetters",
+     Still(),
+     "File Name",
      {Keys("Tab"), Type("1x2"), Keys("Enter")},
      {"862 0 12"}},
-    {"TheSpinButtonMovesWithinItsLimits", Still(), "File Name",
+    {"TheSpinButtonMovesWithinItsLimits",
+     Still(),
+     "File Name",
      {Keys("Tab"), Keys("Up"), Keys("Up"), Keys("Down"), Keys("Enter")},
      {"862 0 4"}},
-    {"TheSpinButtonStopsAtItsLowerLimit", Still(), "File Name",
+    {"TheSpinButtonStopsAtItsLowerLimit",
+     Still(),
+     "File Name",
      {Keys("Tab"), Keys("Down"), Keys("Down"), Keys("Down"), Keys("Enter")},
      {"862 0 2"}},
-    {"TheSpinButtonStopsAtItsUpperLimit", Still(), "File Name",
+    {"TheSpinButtonStopsAtItsUpperLimit",
+     Still(),
+     "File Name",
      {Keys("Tab"), Keys("PPage"), Keys("PPage"), Keys("PPage"), Keys("PPage"), Keys("PPage"), Keys("PPage"),
       Keys("PPage"), Keys("PPage"), Keys("PPage"), Keys("PPage"), Keys("Up"), Keys("Enter")},
      {"862 0 99"}},
-    {"EnterStartsANewLineInAMultiLineField", Still(), "File Name",
+    {"EnterStartsANewLineInAMultiLineField",
+     Still(),
+     "File Name",
      {Keys("BTab"), Keys("BTab"), Keys("BTab"), Keys("BTab"), Type("one"), Keys("Enter"), Type("two"), Keys("Tab"),
       Keys("Enter")},
      {"result 1", "101 0 one\\ntwo"}},
-    {"AltAndTheMnemonicPicksARadioButton", Motion(), "2/3", {Keys("M-b"), Keys("Enter")},
+    {"AltAndTheMnemonicPicksARadioButton",
+     Motion(),
+     "2/3",
+     {Keys("M-b"), Keys("Enter")},
      {"212 1 Restore ~background", "215 0 ~Unspecified"}},
-    {"AltAndTheMnemonicTicksABox", Motion(), "2/3", {Keys("M-e"), Keys("M-e"), Keys("M-e"), Keys("Enter")},
+    {"AltAndTheMnemonicTicksABox",
+     Motion(),
+     "2/3",
+     {Keys("M-e"), Keys("M-e"), Keys("M-e"), Keys("Enter")},
      {"203 1 ~Expand & Store"}},
-    {"ArrowsMoveInsideTheRadioGroup", Motion(), "2/3",
+    {"ArrowsMoveInsideTheRadioGroup",
+     Motion(),
+     "2/3",
      {Keys("M-u"), Keys("Down"), Keys("Down"), Keys("Down"), Keys("Up"), Keys("Enter")},
      {"212 1 Restore ~background", "213 0 Restore ~previous"}},
     {"AMnemonicPressesAButton", Motion(), "2/3", {Keys("M-a")}, {"result 1"}},

@@ -113,8 +113,8 @@ PmDialogView ViewOfTemplate(const PmDialogTemplate& dlg) {
   for (size_t i = 0; i < dlg.numControls; ++i) {
     const PmControlTemplate& t = dlg.controls[i];
     int limit = t.kind == PM_SPINBUTTON ? 3 : t.kind == PM_MLE ? 254 : 32;
-    view.controls.push_back(PmControlView{t.id, t.kind, t.style, t.x, t.y, t.cx, t.cy, t.text != nullptr ? t.text : "",
-                                          0, limit, 0, 0, 0});
+    view.controls.push_back(
+        PmControlView{t.id, t.kind, t.style, t.x, t.y, t.cx, t.cy, t.text != nullptr ? t.text : "", 0, limit, 0, 0, 0});
   }
   return view;
 }

@@ -108,8 +108,10 @@ std::string Unescaped(const char* text) {
 std::string Escaped(const std::string& text) {
   std::string out;
   for (char ch : text) {
-    if (ch == '\n') out += "\\n";
-    else out.push_back(ch);
+    if (ch == '\n')
+      out += "\\n";
+    else
+      out.push_back(ch);
   }
   return out;
 }

@@ -71,8 +71,10 @@ std::string Tidy(const std::string& text) {
     line.clear();
   };
   for (char ch : text) {
-    if (ch == '\n') flush();
-    else line.push_back(ch);
+    if (ch == '\n')
+      flush();
+    else
+      line.push_back(ch);
   }
   if (!line.empty()) flush();
   while (out.size() >= 2 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\n') out.pop_back();
@@ -102,8 +104,10 @@ bool Wait(const TmuxPane& pane, std::string* screen, Done done) {
 std::string ShellWord(const std::string& word) {
   std::string quoted = "'";
   for (char ch : word) {
-    if (ch == '\'') quoted += "'\\''";
-    else quoted.push_back(ch);
+    if (ch == '\'')
+      quoted += "'\\''";
+    else
+      quoted.push_back(ch);
   }
   return quoted + "'";
 }
