@@ -246,6 +246,21 @@ TEST_F(ProbeScreen, AnEntryFieldScrollsToItsCursor) {
   EXPECT_NE(FileIn(run, "out.txt").find("110 0 1234567\n"), std::string::npos);
 }
 
+TEST_F(ProbeScreen, MnemonicsAreUnderlinedAndTheTildesGone) {
+  PaneRun run;
+  ASSERT_TRUE(StartInPane(run, Probe() + " " + Motion() + " out.txt")) << run.pane.error;
+  std::string screen;
+  ASSERT_TRUE(TmuxWaitFor(run.pane, "2/3", &screen)) << screen;
+  screen = TmuxScreenWithUnderlines(run.pane);
+  for (const char* shown :
+       {"[ ] Auto-C{r}op", "[ ] {E}xpand & Store", "(*) {U}nspecified", "( ) Do{n}'t dispose",
+        "( ) Restore {b}ackground", "( ) Restore {p}revious", "[>{A}dd<]", "[ {C}ancel ]", " Disposal ", " Cell "})
+    EXPECT_NE(screen.find(shown), std::string::npos) << shown << " in\n" << screen;
+  EXPECT_EQ(screen.find('~'), std::string::npos) << screen;
+  TmuxKeys(run.pane, {"Escape"});
+  EXPECT_EQ(WaitForExit(run), 0);
+}
+
 // The dialog goes to the terminal, the program's output to where it was sent.
 TEST_F(ProbeScreen, RedirectedOutputDoesNotTakeTheDialog) {
   PaneRun run;

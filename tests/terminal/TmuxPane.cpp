@@ -36,9 +36,14 @@ const std::map<char, const char*> kLineDrawing = {
     {'u', "┤"}, {'v', "┴"}, {'w', "┬"}, {'n', "┼"}, {'-', "↑"}, {'.', "↓"}, {'`', "◆"},
 };
 
-std::string Translate(const std::string& raw) {
+// `underlines`: underlined runs are shown in braces.
+std::string Translate(const std::string& raw, bool underlines) {
   std::string out;
-  bool lines = false;
+  bool lines = false, underlined = false;
+  auto underline = [&](bool on) {
+    if (underlines && on != underlined) out.push_back(on ? '{' : '}');
+    underlined = on;
+  };
   for (size_t i = 0; i < raw.size(); ++i) {
     char ch = raw[i];
     if (ch == '\016') {
@@ -48,14 +53,24 @@ std::string Translate(const std::string& raw) {
     } else if (ch == '\033') {
       // A control sequence: ESC [ parameters final, or ESC and one character.
       if (i + 1 < raw.size() && raw[i + 1] == '[') {
-        i += 2;
+        size_t start = i + 2;
+        i = start;
         while (i < raw.size() && !(raw[i] >= '@' && raw[i] <= '~')) ++i;
+        if (i < raw.size() && raw[i] == 'm') {
+          std::string params = raw.substr(start, i - start) + ";";
+          for (size_t p = 0, q; (q = params.find(';', p)) != std::string::npos; p = q + 1) {
+            std::string n = params.substr(p, q - p);
+            if (n == "4") underline(true);
+            if (n == "0" || n.empty() || n == "24") underline(false);
+          }
+        }
       } else {
         ++i;
       }
     } else if (lines && kLineDrawing.count(ch) != 0) {
       out += kLineDrawing.at(ch);
     } else {
+      if (ch == '\n') underline(false);
       out.push_back(ch);
     }
   }
@@ -149,7 +164,11 @@ void TmuxResize(const TmuxPane& pane, int cols, int rows) {
   Tmux(pane, "resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }
 
-std::string TmuxScreen(const TmuxPane& pane) { return Tidy(Translate(Tmux(pane, "capture-pane -p -e -t t"))); }
+std::string TmuxScreen(const TmuxPane& pane) { return Tidy(Translate(Tmux(pane, "capture-pane -p -e -t t"), false)); }
+
+std::string TmuxScreenWithUnderlines(const TmuxPane& pane) {
+  return Tidy(Translate(Tmux(pane, "capture-pane -p -e -t t"), true));
+}
 
 bool TmuxWaitFor(const TmuxPane& pane, const std::string& text, std::string* screen) {
   return Wait(pane, screen, [&](const std::string& s) { return s.find(text) != std::string::npos; });

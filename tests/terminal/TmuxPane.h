@@ -35,6 +35,9 @@ void TmuxResize(const TmuxPane& pane, int cols, int rows);
 // dropped, blanks at the ends of lines and blank lines at the end removed.
 std::string TmuxScreen(const TmuxPane& pane);
 
+// The same with underlined text in braces: "C{r}eate".
+std::string TmuxScreenWithUnderlines(const TmuxPane& pane);
+
 // Waits (generously) until the screen shows `text`; returns whether it did,
 // and the last screen seen in `screen`.
 bool TmuxWaitFor(const TmuxPane& pane, const std::string& text, std::string* screen = nullptr);
