@@ -1,6 +1,7 @@
 #include "pm/terminal/Screen.h"
 
 #include <curses.h>
+#include <term.h>
 
 #include <cstdio>
 
@@ -23,11 +24,28 @@ constexpr int kEscDelayMs = 50;
 
 }  // namespace
 
+// Whether the terminal type in TERM is known, asked without starting curses.
+bool KnownTerminal(FILE* tty) {
+  TERMINAL* before = cur_term;
+  int error = 0;
+  bool known = setupterm(nullptr, fileno(tty), &error) == OK;
+  TERMINAL* probed = cur_term;
+  set_curterm(before);
+  if (known && probed != before) del_curterm(probed);
+  return known;
+}
+
 bool TermScreenOpen() {
   Session& s = TheSession();
   if (s.tty != nullptr) return true;
   s.tty = std::fopen("/dev/tty", "r+");
-  return s.tty != nullptr;
+  if (s.tty == nullptr) return false;
+  if (!KnownTerminal(s.tty)) {
+    std::fclose(s.tty);
+    s.tty = nullptr;
+    return false;
+  }
+  return true;
 }
 
 bool TermScreenEnter() {

@@ -4,7 +4,8 @@
 // to the terminal as usual.
 #pragma once
 
-// Opens the terminal device; false when there is none. Does not start curses yet.
+// Opens the terminal device; false when there is none or its type (TERM) is
+// unknown. Does not start curses yet.
 bool TermScreenOpen();
 // Starts curses, or takes it up again after TermScreenLeave. False when the
 // terminal cannot be used (no device, unknown terminal type).

@@ -11,7 +11,7 @@
 #include "pm/ScriptedFrontEnd.h"
 
 // Installs the terminal front end in libpm. False, and nothing installed, when
-// the program has no controlling terminal.
+// the program has no controlling terminal or its type (TERM) is unknown.
 PMCXX bool PmTerminalInstall();
 
 // Gives the terminal back and restores libpm's default front end.
