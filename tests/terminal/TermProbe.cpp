@@ -150,11 +150,11 @@ int main(int argc, char** argv) {
       message = Unescaped(argv[++i]);
       hasMessage = true;
     } else if (arg == "--prefill" && i + 1 < argc) {
-      std::string spec = argv[++i];
-      size_t eq = spec.find('=');
+      std::string field = argv[++i];
+      size_t eq = field.find('=');
       if (eq == std::string::npos) return 2;
       prefill.push_back(
-          PmScriptAction{PM_TYPE, static_cast<USHORT>(std::atoi(spec.substr(0, eq).c_str())), spec.substr(eq + 1), 0});
+          PmScriptAction{PM_TYPE, static_cast<USHORT>(std::atoi(field.substr(0, eq).c_str())), field.substr(eq + 1), 0});
     } else {
       out = argv[i];
     }
