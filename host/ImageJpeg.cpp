@@ -13,9 +13,14 @@
 
 namespace {
 
+// A progressive JPEG may hold any number of scans, each a pass over the whole
+// image; real files have about ten. More than this is a file built to stall us.
+constexpr int kMaxJpegScans = 1000;
+
 // What must survive a longjmp lives outside the frame that calls setjmp.
 struct JpegRead {
   jpeg_error_mgr manager;  // first: libjpeg hands back a pointer to it
+  jpeg_progress_mgr progress;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   jpeg_decompress_struct info;
@@ -34,6 +39,14 @@ void JpegMessage(j_common_ptr info, int level) {
   if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) JpegFail(info);
 }
 
+void JpegProgress(j_common_ptr info) {
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->input_scan_number <= kMaxJpegScans) return;
+  auto* read = reinterpret_cast<JpegRead*>(info->err);
+  std::snprintf(read->message, sizeof read->message, "more than %d scans", kMaxJpegScans);
+  std::longjmp(read->jump, 1);
+}
+
 bool DecodeJpeg(std::FILE* file, const std::string& path, const ImageReadOptions& options, HostPicture& picture,
                 JpegRead& read, std::string& error) {
   jpeg_decompress_struct& info = read.info;
@@ -46,6 +59,8 @@ bool DecodeJpeg(std::FILE* file, const std::string& path, const ImageReadOptions
     return false;
   }
   jpeg_create_decompress(&info);
+  read.progress.progress_monitor = JpegProgress;
+  info.progress = &read.progress;
   jpeg_stdio_src(&info, file);
   jpeg_read_header(&info, TRUE);
   if (!CheckImageSize(path, info.image_width, info.image_height, options.maxPixels, error)) {
