@@ -58,13 +58,13 @@ const LoadedPlugin* Load(const char* fileName) {
   return plugin;
 }
 
-void PrintNoteOnce(const std::string& note) {
+void PrintNote(const std::string& note) {
   if (!note.empty()) Say(note);
 }
 
 // Prints what the user would have seen and the plug-in's diagnostics, in that
-// order, and gives the exit status. Every refusal shows a message box and
-// leaves the dialog open, so a dialog that ended without one ended by OK.
+// order, and gives the exit status: done only when OK closed the dialog and no
+// message box was shown.
 int Report(const EffectOutcome& outcome, bool printMessages = true) {
   for (const std::string& note : outcome.notes) Say(note);
   if (printMessages)
@@ -101,7 +101,7 @@ int RunStill(const CommandLine& line) {
   if (still == nullptr) return kExitRefused;
   UserAtTerminal terminal;
   if (!StartUser(line, terminal)) return kExitUsage;
-  PrintNoteOnce(ShortDelayNote(line.fields.delay));
+  PrintNote(ShortDelayNote(line.fields.delay));
   ProgressStartFrame(1, 0);
   return Report(RunEffect(*still, picture, line.host.placement, StillScript(line.fields), 1, UserOf(line)));
 }
@@ -114,7 +114,7 @@ int RunMotion(const CommandLine& line) {
   if (motion == nullptr) return kExitRefused;
   UserAtTerminal terminal;
   if (!StartUser(line, terminal)) return kExitUsage;
-  PrintNoteOnce(ShortDelayNote(line.fields.delay));
+  PrintNote(ShortDelayNote(line.fields.delay));
   ProgressStartFrame(1, 0);
   bool autoCrop = line.fields.autoCrop.value_or(true);
   return Report(
@@ -149,7 +149,7 @@ int RunBuild(const CommandLine& line) {
   UserAtTerminal terminal;
   if (!StartUser(line, terminal)) return kExitUsage;
   const EffectUser user = UserOf(line);
-  PrintNoteOnce(ShortDelayNote(line.fields.delay));
+  PrintNote(ShortDelayNote(line.fields.delay));
 
   FieldOptions stillFields = line.fields;
   stillFields.frames = std::to_string(count);
