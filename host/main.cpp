@@ -1,10 +1,16 @@
 // agif: the stand-in for the host editor.
 #include <unistd.h>
 
+#include <cstdio>
+#include <exception>
+#include <new>
+
 #include "host/CommandLine.h"
 #include "host/Progress.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   CommandLine line;
   int status = ParseCommandLine(argc, argv, line);
   if (status >= 0) return status;
@@ -17,4 +23,17 @@ int main(int argc, char** argv) {
   if (line.command == "build") return RunBuild(line);
   if (line.command == "demo") return RunDemo(line);
   return RunPlugins(line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "agif: out of memory\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "agif: %s\n", e.what());
+  }
+  return 1;
 }
