@@ -271,6 +271,23 @@ TEST_F(AgifTest, TransparentColourOptionMarksThePixelsItNames) {
   EXPECT_EQ(other.frames[0].transparentIndex, -1);
 }
 
+TEST_F(AgifTest, OffsetsPlaceASmallerImage) {
+  ASSERT_EQ(Agif({"still", "-o", "out.gif", "-n", "3", Frame("1.png", 0, 0)}).status, 0);
+  PngSpec small{4, 4, PNG_COLOR_TYPE_RGB, 8, false, RgbWithBox(4, 4, kRed, 0, 0, 0, 0, kRed), {}, {}};
+  WriteFile(dir / "small.png", EncodePng(small));
+  // y from the top is the picture's height less the offset from its bottom, the image's height and 1.
+  ASSERT_EQ(Agif({"motion", "--offset", "3,2", "--base-height", "16", "small.png"}).status, 0);
+  ASSERT_EQ(Agif({"motion", "--x", "7", "--y=-1", "small.png"}).status, 0);
+  DecodedGif gif = DecodeGifFile(dir / "out.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  ASSERT_EQ(gif.frames.size(), 3u);
+  EXPECT_EQ(gif.frames[1].left, 3);
+  EXPECT_EQ(gif.frames[1].top, 9);
+  EXPECT_EQ(gif.frames[1].width, 4);
+  EXPECT_EQ(gif.frames[2].left, 7);
+  EXPECT_EQ(gif.frames[2].top, 0);  // cut to the screen
+}
+
 TEST_F(AgifTest, ShortDelayGetsANoteButIsStored) {
   AgifRun run = Agif({"build", "-o", "fast.gif", "--delay", "10", Frame("1.png", 0, 0), Frame("2.png", 8, 8)});
   EXPECT_EQ(run.status, 0) << run.err;
