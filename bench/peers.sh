@@ -23,6 +23,8 @@ SETS=("$@")
 CONVERT=/usr/bin/convert  # the real ImageMagick, not a stand-in earlier on the PATH
 COMPARE=/usr/bin/compare
 
+# The peers and netpbm, installed when missing.
+[ -f "$ROOT/tools/setup.sh" ] && bash "$ROOT/tools/setup.sh" --bench
 for tool in "$CONVERT" "$COMPARE" ffmpeg gifsicle pnmtopng /usr/bin/time python3 cmake; do
   command -v "$tool" > /dev/null || { echo "peers.sh: $tool is missing" >&2; exit 2; }
 done
