@@ -5,7 +5,7 @@ packages=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev libjpeg62-turbo-dev
           libcli11-dev libncurses-dev tmux valgrind)
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(imagemagick ffmpeg gifsicle netpbm time)
+  packages+=(imagemagick ffmpeg gifsicle netpbm time hyperfine linux-perf)
 fi
 missing=()
 for p in "${packages[@]}"; do
