@@ -1,12 +1,13 @@
-// Counting the distinct colours of the working copy.
+// Counting the distinct colours of the image.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
-#include "quant/ColorHash.h"
+#include "quant/ColorList.h"
+#include "quant/DirectColorNumbers.h"
+#include "quant/HashedColorNumbers.h"
 #include "quant/Precision.h"
 
 struct HistogramEntry {
@@ -14,16 +15,40 @@ struct HistogramEntry {
   int32_t count;
 };
 
-// Counts the colours of pixelCount pixels (3 bytes each) at the working
-// precision (scale, every scaled component at most channelMax) into table.
-// Fails (false, table emptied) when a new colour arrives while more than limit
-// colours are already counted: limit + 1 distinct colours are accepted.
-bool BuildColorHash(const uint8_t* pixels, size_t pixelCount, const ComponentScale& scale,
-                    int channelMax, int32_t limit, ColorHashTable& table);
+// The precision the colours ended up counted at.
+struct WorkingPrecision {
+  int channelMax = 255;  // 255, 127, 63 or 31: the largest scaled component
+  int bits = 8;          // log2(channelMax + 1)
+  ComponentScale scale = FullPrecision();
+};
 
-// One entry per distinct colour in bucket order, newest first within a bucket;
-// that order is what the first box sort receives. Nothing when there are too
-// many colours.
-std::optional<std::vector<HistogramEntry>> BuildHistogram(const uint8_t* pixels, size_t pixelCount,
-                                                          const ComponentScale& scale,
-                                                          int channelMax, int32_t limit);
+// What counting fills and the mapping reads, kept from call to call.
+struct ColorCounts {
+  ColorList list;             // the colours at the working precision
+  DirectColorNumbers direct;  // their numbers, below full precision
+  HashedColorNumbers hashed;  // their numbers, at full precision
+
+  // The number of a colour of the list.
+  int32_t Number(uint32_t key) const {
+    return list.bits > DirectColorNumbers::kMaxBits ? hashed.Number(key) : direct.Number(key);
+  }
+
+  // Empties everything for the next call.
+  void Reset();
+};
+
+// Counts the colours of pixelCount pixels (3 bytes each) into counts at the
+// finest precision, halving the channel maximum as often as needed, at which
+// they number at most kMaxColors.
+WorkingPrecision CountColors(const uint8_t* pixels, size_t pixelCount, ColorCounts& counts);
+
+// What BuildHistogram needs besides its output, kept from call to call.
+struct HistogramScratch {
+  std::vector<int32_t> bucketStart;  // kColorHashBuckets + 1
+  std::vector<uint16_t> bucketOf;    // by colour number
+};
+
+// One entry per colour of list in bucket order of the colour hash, newest
+// first within a bucket: the order the first box sort receives. histogram
+// must have room for list.size entries.
+void BuildHistogram(const ColorList& list, HistogramScratch& scratch, std::vector<HistogramEntry>& histogram);

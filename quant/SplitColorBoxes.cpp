@@ -2,27 +2,11 @@
 
 #include <algorithm>
 
-int redcompare(const HistogramEntry* a, const HistogramEntry* b) {
-  return int(a->color[0]) - int(b->color[0]);
-}
-
-int greencompare(const HistogramEntry* a, const HistogramEntry* b) {
-  return int(a->color[1]) - int(b->color[1]);
-}
-
-int bluecompare(const HistogramEntry* a, const HistogramEntry* b) {
-  return int(a->color[2]) - int(b->color[2]);
-}
-
-int sumcompare(const ColorBox* a, const ColorBox* b) { return b->pixelCount - a->pixelCount; }
-
 namespace {
 
-using EntryCompare = int (*)(const HistogramEntry*, const HistogramEntry*);
-
-// The axis with the largest luminance-weighted spread; ties prefer component 0,
-// then component 1.
-EntryCompare ChooseSortAxis(const HistogramEntry* entries, int32_t count) {
+// The component with the largest luminance-weighted spread; ties prefer
+// component 0, then component 1.
+int ChooseSortComponent(const HistogramEntry* entries, int32_t count) {
   int lo[3] = {255, 255, 255};
   int hi[3] = {0, 0, 0};
   for (int32_t i = 0; i < count; ++i) {
@@ -34,21 +18,28 @@ EntryCompare ChooseSortAxis(const HistogramEntry* entries, int32_t count) {
   const int s0 = 77 * (hi[0] - lo[0]);
   const int s1 = 150 * (hi[1] - lo[1]);
   const int s2 = 29 * (hi[2] - lo[2]);
-  if (s0 >= s1 && s0 >= s2) return redcompare;
-  if (s1 >= s2) return greencompare;
-  return bluecompare;
+  if (s0 >= s1 && s0 >= s2) return 0;
+  if (s1 >= s2) return 1;
+  return 2;
+}
+
+// Sorts by component k, ascending, equal components keeping their order. A
+// counting sort does that in two passes, and being stable it gives exactly
+// what any stable sort by that component gives.
+void SortByComponent(HistogramEntry* entries, int32_t count, int k, std::vector<HistogramEntry>& buffer) {
+  std::array<int32_t, 257> start{};
+  for (int32_t i = 0; i < count; ++i) ++start[size_t(entries[i].color[k]) + 1];
+  for (size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
+  if (buffer.size() < size_t(count)) buffer.resize(size_t(count));
+  for (int32_t i = 0; i < count; ++i) buffer[size_t(start[entries[i].color[k]]++)] = entries[i];
+  std::copy(buffer.begin(), buffer.begin() + count, entries);
 }
 
 // Splits box (of at least 2 colours) at its pixel-count median; returns the new
 // upper part. Every split leaves at least one colour on each side.
-ColorBox SplitBox(std::vector<HistogramEntry>& histogram, ColorBox& box) {
-  HistogramEntry* entries = histogram.data() + box.first;
-  const EntryCompare compare = ChooseSortAxis(entries, box.colorCount);
-  // Stable, so equal components keep the histogram's order on every platform.
-  std::stable_sort(entries, entries + box.colorCount,
-                   [compare](const HistogramEntry& a, const HistogramEntry& b) {
-                     return compare(&a, &b) < 0;
-                   });
+ColorBox SplitBox(HistogramEntry* histogram, ColorBox& box, std::vector<HistogramEntry>& buffer) {
+  HistogramEntry* entries = histogram + box.first;
+  SortByComponent(entries, box.colorCount, ChooseSortComponent(entries, box.colorCount), buffer);
   const int32_t n = box.colorCount;
   const int32_t half = box.pixelCount / 2;
   int32_t lower = entries[0].count;
@@ -63,7 +54,19 @@ ColorBox SplitBox(std::vector<HistogramEntry>& histogram, ColorBox& box) {
   return upper;
 }
 
-ColorMapEntry BoxMean(const std::vector<HistogramEntry>& histogram, const ColorBox& box) {
+// Largest pixel count first, equal counts keeping their order. Only the box
+// just split and the new one at the end are out of place, so an insertion
+// sort (stable, like any sort that must give these bytes) takes one pass.
+void SortBoxes(std::vector<ColorBox>& boxes) {
+  for (size_t i = 1; i < boxes.size(); ++i) {
+    const ColorBox box = boxes[i];
+    size_t j = i;
+    for (; j > 0 && boxes[j - 1].pixelCount < box.pixelCount; --j) boxes[j] = boxes[j - 1];
+    boxes[j] = box;
+  }
+}
+
+ColorMapEntry BoxMean(const HistogramEntry* histogram, const ColorBox& box) {
   // 64 bits: a component times a pixel count overflows 32 on large images.
   int64_t sum[3] = {0, 0, 0};
   int64_t pixels = 0;
@@ -77,20 +80,18 @@ ColorMapEntry BoxMean(const std::vector<HistogramEntry>& histogram, const ColorB
 
 }  // namespace
 
-std::vector<ColorMapEntry> SplitColorBoxes(std::vector<HistogramEntry>& histogram,
-                                           int32_t pixelCount, int N) {
+std::vector<ColorMapEntry> SplitColorBoxes(HistogramEntry* histogram, int32_t count, int32_t pixelCount,
+                                           int N, std::vector<HistogramEntry>& sortBuffer) {
   std::vector<ColorBox> boxes;
   boxes.reserve(size_t(N));
-  boxes.push_back(ColorBox{0, int32_t(histogram.size()), pixelCount});
+  boxes.push_back(ColorBox{0, count, pixelCount});
   while (int(boxes.size()) < N) {
     auto splittable = std::find_if(boxes.begin(), boxes.end(),
                                    [](const ColorBox& b) { return b.colorCount >= 2; });
     if (splittable == boxes.end()) break;
-    const ColorBox upper = SplitBox(histogram, *splittable);
+    const ColorBox upper = SplitBox(histogram, *splittable, sortBuffer);
     boxes.push_back(upper);
-    std::stable_sort(boxes.begin(), boxes.end(), [](const ColorBox& a, const ColorBox& b) {
-      return sumcompare(&a, &b) < 0;
-    });
+    SortBoxes(boxes);
   }
   std::vector<ColorMapEntry> colorMap(size_t(N), ColorMapEntry{0, 0, 0});
   for (size_t b = 0; b < boxes.size(); ++b) colorMap[b] = BoxMean(histogram, boxes[b]);

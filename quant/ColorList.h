@@ -1,0 +1,38 @@
+// The distinct colours of an image as they are found.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// More distinct colours than this and the precision drops.
+constexpr int32_t kMaxColors = 32768;
+
+// A colour at the working precision: its components side by side, `bits` each.
+inline uint32_t PackColor(uint8_t c0, uint8_t c1, uint8_t c2, int bits) {
+  return uint32_t(c0) | uint32_t(c1) << bits | uint32_t(c2) << 2 * bits;
+}
+
+struct ColorTally {
+  int32_t count;  // pixels
+  // At 7 bits, one bit for each of the (at most 27) full-precision colours
+  // that reduce to this one, set once a pixel of it is seen; 0 otherwise.
+  uint32_t finer;
+};
+
+// Colours numbered in the order they first appeared, with their tallies.
+struct ColorList {
+  int bits = 8;  // of each component of the keys
+  int32_t size = 0;
+  std::vector<uint32_t> keys = std::vector<uint32_t>(size_t(kMaxColors));
+  std::vector<ColorTally> tallies = std::vector<ColorTally>(size_t(kMaxColors));
+
+  bool Full() const { return size == kMaxColors; }
+
+  // Adds a colour with no pixels yet (the list must not be full); returns its number.
+  int32_t Append(uint32_t key) {
+    keys[size_t(size)] = key;
+    tallies[size_t(size)] = ColorTally{0, 0};
+    return size++;
+  }
+};
