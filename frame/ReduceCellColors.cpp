@@ -62,7 +62,8 @@ CellColors ReduceCellColors(const EffectRequest& request, const uint8_t* cell, c
       request.ReportProgress(static_cast<int32_t>(static_cast<double>(y) / h * 100.0), request.progressContext);
     const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(w);
     const int64_t sy = static_cast<int64_t>(y0) + y;
-    for (int x = 0; x < w; ++x) {
+    int x = 0;
+    for (; x < w && !(overflow && used >= M); ++x) {
       const size_t p = rowStart + static_cast<size_t>(x);
       const uint32_t key = CellKey(cell + 3 * p);
       if (test.Passes(key)) {
@@ -96,6 +97,17 @@ CellColors ReduceCellColors(const EffectRequest& request, const uint8_t* cell, c
         TableBlue(out.colorTable, index) = static_cast<uint8_t>(key);
       }
       out.pixels8[p] = static_cast<uint8_t>(index);
+    }
+    // Once it has overflowed with a full table the cell goes to the quantizer,
+    // which rewrites every index and entry, and no later pixel can change
+    // `used`: only whether a transparent pixel follows still matters.
+    if (!out.transparent) {
+      for (; x < w; ++x) {
+        if (test.Passes(CellKey(cell + 3 * (rowStart + static_cast<size_t>(x))))) {
+          out.transparent = 1;
+          break;
+        }
+      }
     }
   }
 
