@@ -6,7 +6,7 @@ void DirectColorNumbers::Forget(const ColorList& list) {
   for (int32_t i = 0; i < list.size; ++i) slots_[list.keys[size_t(i)]] = 0;
 }
 
-void DirectColorNumbers::Reduce(ColorList& list, const uint8_t* step, int newBits) {
+void DirectColorNumbers::Reduce(ColorList& list, const uint8_t* step, int newBits, uint16_t* newNumber) {
   Forget(list);
   const int oldBits = list.bits;
   const uint32_t mask = (1u << oldBits) - 1;
@@ -22,5 +22,6 @@ void DirectColorNumbers::Reduce(ColorList& list, const uint8_t* step, int newBit
     uint16_t& slot = slots_[newKey];
     if (slot == 0) slot = uint16_t(list.Append(newKey) + 1);
     list.tallies[slot - 1u].count += count;
+    newNumber[i] = uint16_t(slot - 1u);
   }
 }

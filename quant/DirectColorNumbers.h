@@ -17,11 +17,9 @@ class DirectColorNumbers {
 
   DirectColorNumbers();
 
-  // The number of colour key plus one, 0 while it has none.
-  uint16_t& Slot(uint32_t key) { return slots_[key]; }
-
-  // The number of a colour that is in the list.
-  int32_t Number(uint32_t key) const { return int32_t(slots_[key]) - 1; }
+  // The number of each colour plus one, 0 while it has none, by colour key.
+  // Loops take the pointer once: their byte stores could otherwise alias it.
+  uint16_t* Slots() { return &slots_[0]; }
 
   // Empties the slots of the list's colours.
   void Forget(const ColorList& list);
@@ -30,7 +28,8 @@ class DirectColorNumbers {
   // newBits (component v becomes step[v]), adding up the counts of colours
   // that meet. The new colours keep the order in which they first appeared
   // among the old ones, which is the order they first appear in the pixels.
-  void Reduce(ColorList& list, const uint8_t* step, int newBits);
+  // newNumber gets the new number of each old one.
+  void Reduce(ColorList& list, const uint8_t* step, int newBits, uint16_t* newNumber);
 
  private:
   ZeroedArray<uint16_t> slots_;

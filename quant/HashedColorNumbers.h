@@ -15,27 +15,21 @@ class HashedColorNumbers {
  public:
   HashedColorNumbers();
 
-  // Counts one pixel of colour key (below 2^24) into list. False, with
-  // nothing changed, when the colour is new and the list is full.
-  bool Count(uint32_t key, ColorList& list) {
+  // Counts one pixel of colour key (below 2^24) into list and returns the
+  // colour's number; -1, with nothing changed, when the colour is new and the
+  // list is full.
+  int32_t Count(uint32_t key, ColorList& list) {
     for (uint32_t s = SlotOf(key);; s = (s + 1) & kSlotMask) {
       Slot& slot = slots_[s];
       if (slot.key == kEmpty) {
-        if (list.Full()) return false;
+        if (list.Full()) return -1;
         slot = Slot{key, list.Append(key)};
       }
       if (slot.key == key) {
         ++list.tallies[size_t(slot.number)].count;
-        return true;
+        return slot.number;
       }
     }
-  }
-
-  // The number of a colour that is in the list.
-  int32_t Number(uint32_t key) const {
-    uint32_t s = SlotOf(key);
-    while (slots_[s].key != key) s = (s + 1) & kSlotMask;
-    return slots_[s].number;
   }
 
   // Empties the slots of the list's colours.

@@ -1,7 +1,5 @@
 #include "quant/Histogram.h"
 
-#include <array>
-
 #include "quant/ColorHash.h"
 
 namespace {
@@ -18,67 +16,86 @@ WorkingPrecision Halved(const WorkingPrecision& precision) {
 // returns the first pixel whose colour found the list full, or pixelCount.
 size_t CountPixels(const uint8_t* pixels, size_t first, size_t pixelCount, const WorkingPrecision& precision,
                    ColorCounts& counts) {
+  const PixelKeys keyOf(precision);
   ColorList& list = counts.list;
   ColorTally* tallies = list.tallies.data();
-  const ComponentScale& scale = precision.scale;
+  uint16_t* slots = counts.direct.Slots();
+  uint16_t* numbers = counts.pixelNumbers.data();
   const uint8_t* p = pixels + 3 * first;
   for (size_t i = first; i < pixelCount; ++i, p += 3) {
-    const uint32_t key = PackColor(scale[p[0]], scale[p[1]], scale[p[2]], precision.bits);
-    uint16_t& slot = counts.direct.Slot(key);
-    if (slot == 0) {
+    const uint32_t key = keyOf(p);
+    if (slots[key] == 0) {
       if (list.Full()) return i;
-      slot = uint16_t(list.Append(key) + 1);
+      slots[key] = uint16_t(list.Append(key) + 1);
     }
-    ++tallies[slot - 1u].count;
+    const uint16_t number = uint16_t(slots[key] - 1u);
+    numbers[i] = number;
+    ++tallies[number].count;
   }
   return pixelCount;
 }
 
-// CountPixels at 7 bits from the first pixel, which also counts the distinct
-// full-precision colours into fullColors: each full-precision component is
-// one of the 2 or 3 values that share its 7-bit value, so a colour is one of
-// at most 27 that share its 7-bit colour, and a bit for each beside the 7-bit
-// count tells them apart. That costs far less than a table of all 2^24
-// colours, whose accesses miss the cache.
-size_t CountSevenBits(const uint8_t* pixels, size_t pixelCount, const WorkingPrecision& seven, ColorCounts& counts,
-                      int32_t& fullColors) {
-  // One sum of three table entries gives both: the 7-bit colour in bits 0..20
-  // and, in bits 24..28, which of its 27 full-precision colours this is.
-  std::array<std::array<uint32_t, 256>, 3> part;
+// CountPixels at 7 bits from the first pixel that also tells whether the
+// pixels have at most kMaxColors colours at full precision. Each full-
+// precision component is one of the 2 or 3 values that share its 7-bit
+// value, so a colour is one of at most 27 that share its 7-bit colour, and a
+// bit for each beside the 7-bit count tells them apart: far cheaper than a
+// bit for each of the 2^24 colours, whose accesses miss the cache. Stops at
+// the first pixel that finds the list full, or after the one that makes one
+// full-precision colour too many (fits false), as the rest is then plain
+// counting.
+size_t CountSevenBitsWatchingFull(const uint8_t* pixels, size_t pixelCount, const WorkingPrecision& seven,
+                                  ColorCounts& counts, bool& fits) {
+  // The key in bits 0..20 of the sum and, in bits 24..28, which of the 27
+  // full-precision colours of the key this is.
+  PixelKeys keyOf(seven);
   int sub = 0;
-  for (int v = 0; v < 256; ++v) {
-    sub = v > 0 && seven.scale[size_t(v)] == seven.scale[size_t(v - 1)] ? sub + 1 : 0;
-    const uint32_t u = seven.scale[size_t(v)];
-    part[0][size_t(v)] = u | uint32_t(sub) << 24;
-    part[1][size_t(v)] = u << 7 | uint32_t(3 * sub) << 24;
-    part[2][size_t(v)] = u << 14 | uint32_t(9 * sub) << 24;
+  for (size_t v = 0; v < 256; ++v) {
+    sub = v > 0 && seven.scale[v] == seven.scale[v - 1] ? sub + 1 : 0;
+    keyOf.part[0][v] |= uint32_t(sub) << 24;
+    keyOf.part[1][v] |= uint32_t(3 * sub) << 24;
+    keyOf.part[2][v] |= uint32_t(9 * sub) << 24;
   }
   ColorList& list = counts.list;
   ColorTally* tallies = list.tallies.data();
-  int32_t distinct = 0;
+  uint16_t* slots = counts.direct.Slots();
+  uint16_t* numbers = counts.pixelNumbers.data();
+  int32_t fullColors = 0;
+  fits = true;
   const uint8_t* p = pixels;
   for (size_t i = 0; i < pixelCount; ++i, p += 3) {
-    const uint32_t sum = part[0][p[0]] + part[1][p[1]] + part[2][p[2]];
+    const uint32_t sum = keyOf(p);
     const uint32_t key = sum & 0xFFFFFF;
-    uint16_t& slot = counts.direct.Slot(key);
-    if (slot == 0) {
-      if (list.Full()) {
-        fullColors = distinct;
-        return i;
-      }
-      slot = uint16_t(list.Append(key) + 1);
+    if (slots[key] == 0) {
+      if (list.Full()) return i;
+      slots[key] = uint16_t(list.Append(key) + 1);
     }
-    ColorTally& tally = tallies[slot - 1u];
+    const uint16_t number = uint16_t(slots[key] - 1u);
+    numbers[i] = number;
+    ColorTally& tally = tallies[number];
     ++tally.count;
+    // Branch-free: a new full-precision colour is too common to predict.
     const uint32_t bit = uint32_t(1) << (sum >> 24);
-    distinct += (tally.finer & bit) == 0;
+    fullColors += (tally.finer & bit) == 0;
     tally.finer |= bit;
+    if (fullColors > kMaxColors) {
+      fits = false;
+      return i + 1;
+    }
   }
-  fullColors = distinct;
   return pixelCount;
 }
 
 }  // namespace
+
+PixelKeys::PixelKeys(const WorkingPrecision& precision) {
+  for (size_t v = 0; v < 256; ++v) {
+    const uint32_t u = precision.scale[v];
+    part[0][v] = u;
+    part[1][v] = u << precision.bits;
+    part[2][v] = u << 2 * precision.bits;
+  }
+}
 
 void ColorCounts::Reset() {
   if (list.bits > DirectColorNumbers::kMaxBits) {
@@ -87,6 +104,7 @@ void ColorCounts::Reset() {
     direct.Forget(list);
   }
   list.size = 0;
+  renumberingCount = 0;
 }
 
 // An attempt at one precision fails as soon as it meets one colour too many.
@@ -99,29 +117,40 @@ void ColorCounts::Reset() {
 // table of those would be too large); the rare image that fits there is
 // counted again, in a hash.
 WorkingPrecision CountColors(const uint8_t* pixels, size_t pixelCount, ColorCounts& counts) {
+  if (counts.pixelNumbers.size() < pixelCount) counts.pixelNumbers.resize(pixelCount);
   const WorkingPrecision full;
   WorkingPrecision precision = Halved(full);
   counts.list.bits = precision.bits;
-  int32_t fullColors = 0;
-  size_t next = CountSevenBits(pixels, pixelCount, precision, counts, fullColors);
+  bool fullFits = true;
+  size_t next = CountSevenBitsWatchingFull(pixels, pixelCount, precision, counts, fullFits);
 
-  if (next == pixelCount && fullColors <= kMaxColors) {
+  if (next == pixelCount && fullFits) {
     counts.direct.Forget(counts.list);
     counts.list.size = 0;
     counts.list.bits = full.bits;
     const uint8_t* p = pixels;
-    for (size_t i = 0; i < pixelCount; ++i, p += 3) counts.hashed.Count(PackColor(p[0], p[1], p[2], full.bits), counts.list);
+    uint16_t* numbers = counts.pixelNumbers.data();
+    // Never full: there are few enough colours.
+    for (size_t i = 0; i < pixelCount; ++i, p += 3) {
+      numbers[i] = uint16_t(counts.hashed.Count(PackColor(p[0], p[1], p[2], full.bits), counts.list));
+    }
     return full;
   }
 
   // At 31 there are at most 32768 colours, so this ends there at the latest.
-  while (next < pixelCount) {
+  while ((next = CountPixels(pixels, next, pixelCount, precision, counts)) < pixelCount) {
     const WorkingPrecision half = Halved(precision);
     std::array<uint8_t, 256> step{};
     for (int v = 0; v <= precision.channelMax; ++v) step[size_t(v)] = uint8_t(v * half.channelMax / precision.channelMax);
-    counts.direct.Reduce(counts.list, step.data(), half.bits);
+    Renumbering& latest = counts.renumberings[size_t(counts.renumberingCount++)];
+    latest.endPixel = next;
+    latest.count = counts.list.size;
+    counts.direct.Reduce(counts.list, step.data(), half.bits, latest.toFinal.data());
+    for (int r = 0; r + 1 < counts.renumberingCount; ++r) {
+      Renumbering& earlier = counts.renumberings[size_t(r)];
+      for (int32_t n = 0; n < earlier.count; ++n) earlier.toFinal[size_t(n)] = latest.toFinal[earlier.toFinal[size_t(n)]];
+    }
     precision = half;
-    next = CountPixels(pixels, next, pixelCount, precision, counts);
   }
   return precision;
 }

@@ -1,6 +1,7 @@
 // Counting the distinct colours of the image.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,16 +23,33 @@ struct WorkingPrecision {
   ComponentScale scale = FullPrecision();
 };
 
+// A pixel's colour key at a precision below full, as the sum of one table
+// entry per component, each scaled and shifted into place.
+struct PixelKeys {
+  std::array<std::array<uint32_t, 256>, 3> part;
+
+  explicit PixelKeys(const WorkingPrecision& precision);
+  uint32_t operator()(const uint8_t* p) const { return part[0][p[0]] + part[1][p[1]] + part[2][p[2]]; }
+};
+
+// Numbers given before a precision drop, carried over to the final list.
+struct Renumbering {
+  size_t endPixel = 0;  // covers the pixels before it that no earlier one covers
+  int32_t count = 0;    // numbers given then
+  std::vector<uint16_t> toFinal = std::vector<uint16_t>(size_t(kMaxColors));
+};
+
 // What counting fills and the mapping reads, kept from call to call.
 struct ColorCounts {
   ColorList list;             // the colours at the working precision
   DirectColorNumbers direct;  // their numbers, below full precision
   HashedColorNumbers hashed;  // their numbers, at full precision
-
-  // The number of a colour of the list.
-  int32_t Number(uint32_t key) const {
-    return list.bits > DirectColorNumbers::kMaxBits ? hashed.Number(key) : direct.Number(key);
-  }
+  // The number each pixel's colour had when it was counted, so the mapping
+  // reads a number per pixel instead of looking every colour up again.
+  std::vector<uint16_t> pixelNumbers;
+  // Counting starts at 7 bits, so the precision drops twice at most.
+  std::array<Renumbering, 2> renumberings;
+  int renumberingCount = 0;
 
   // Empties everything for the next call.
   void Reset();

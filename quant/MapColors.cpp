@@ -1,50 +1,76 @@
 #include "quant/MapColors.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 
 namespace {
 
-// Cells per component for the nearest-entry search, a power of two.
-constexpr int kCellBits = 4;
+// The colour cube is cut into 8 cells a side, each of those into 4 a side;
+// every colour is searched for among the entries that can be nearest to
+// something in its small cell, found from those of its large cell.
+constexpr int kLargeCellBits = 3;
+constexpr int kSmallCellBits = 2;  // more, within a large cell
 
-// The entries that can be nearest to some colour of the cell whose corner is
-// lo (each component spanning lo .. lo + side - 1): every entry whose closest
-// possible distance to the cell is no more than the smallest farthest one.
-// The farthest distance of any entry bounds the nearest distance of every
-// colour inside, so all entries at the nearest distance are kept, and kept in
-// index order, so the lowest index still wins a tie. index gets the entry of
-// each candidate.
-ColorMapPlanes CellCandidates(const ColorMapPlanes& map, const int32_t lo[3], int32_t side,
-                              std::array<uint8_t, 256>& index) {
-  std::array<int32_t, 256> nearest, farthest;
-  for (int j = 0; j < map.count; ++j) {
-    int32_t n = 0, f = 0;
-    for (int k = 0; k < 3; ++k) {
-      const int32_t m = map.planes[size_t(k)][size_t(j)];
-      const int32_t below = lo[k] - m, above = m - (lo[k] + side - 1);
-      const int32_t in = std::max(std::max(below, above), 0);
-      const int32_t out = std::max(m - lo[k], lo[k] + side - 1 - m);
-      n += in * in;
-      f += out * out;
+// Colour-map entries, in index order, that may be nearest to a colour of
+// some region of the colour cube.
+struct Candidates {
+  int count = 0;
+  std::array<std::array<int32_t, 256>, 3> planes;  // the entries' components
+  std::array<uint8_t, 256> entry;                   // their indices in the map
+};
+
+// The candidates of `from` that can be nearest to some colour of the cell
+// whose components run from lo to lo + side - 1: each whose least possible
+// distance to the cell is at most the smallest greatest distance of any. That
+// bounds the nearest distance of every colour inside, so every entry at that
+// distance is kept, in index order, and the lowest index still wins a tie.
+void CellCandidates(const Candidates& from, const int32_t lo[3], int32_t side, Candidates& out) {
+  std::array<int32_t, 256> least, greatest;
+  for (int j = 0; j < from.count; ++j) {
+    int32_t l = 0, g = 0;
+    for (size_t k = 0; k < 3; ++k) {
+      const int32_t m = from.planes[k][size_t(j)], hi = lo[k] + side - 1;
+      const int32_t in = std::max(std::max(lo[k] - m, m - hi), 0);
+      const int32_t out = std::max(m - lo[k], hi - m);
+      l += in * in;
+      g += out * out;
     }
-    nearest[size_t(j)] = n;
-    farthest[size_t(j)] = f;
+    least[size_t(j)] = l;
+    greatest[size_t(j)] = g;
   }
-  int32_t bound = farthest[0];
-  for (int j = 1; j < map.count; ++j) bound = std::min(bound, farthest[size_t(j)]);
-  ColorMapPlanes candidates;
-  for (int j = 0; j < map.count; ++j) {
-    if (nearest[size_t(j)] > bound) continue;
-    const size_t c = size_t(candidates.count++);
-    for (size_t k = 0; k < 3; ++k) candidates.planes[k][c] = map.planes[k][size_t(j)];
-    index[c] = uint8_t(j);
+  int32_t bound = std::numeric_limits<int32_t>::max();
+  for (int j = 0; j < from.count; ++j) bound = std::min(bound, greatest[size_t(j)]);
+  out.count = 0;
+  for (int j = 0; j < from.count; ++j) {
+    if (least[size_t(j)] > bound) continue;
+    const size_t c = size_t(out.count++);
+    for (size_t k = 0; k < 3; ++k) out.planes[k][c] = from.planes[k][size_t(j)];
+    out.entry[c] = from.entry[size_t(j)];
   }
-  return candidates;
 }
 
-// The nearest entry of every colour of the list, by colour number. The
-// search runs cell by cell over the few entries that can win in the cell.
-void FindNearestEntries(const ColorList& list, const ColorMapPlanes& map, MapScratch& scratch) {
+int NearestEntry(const Candidates& candidates, const int32_t c[3]) {
+  int32_t best = std::numeric_limits<int32_t>::max();
+  int entry = 0;
+  for (size_t j = 0; j < size_t(candidates.count); ++j) {
+    const int32_t d0 = c[0] - candidates.planes[0][j], d1 = c[1] - candidates.planes[1][j],
+                  d2 = c[2] - candidates.planes[2][j];
+    const int32_t d = d0 * d0 + d1 * d1 + d2 * d2;
+    if (d < best) {
+      best = d;
+      entry = candidates.entry[j];
+    }
+  }
+  return entry;
+}
+
+// The nearest entry of every colour of the list, by colour number. Colours
+// are sorted by small cell; a small cell's number holds its large cell's in
+// the high bits, so the small cells of a large cell come one after another.
+void FindNearestEntries(const ColorList& list, const std::vector<ColorMapEntry>& colorMap, MapScratch& scratch) {
+  constexpr int kCellBits = kLargeCellBits + kSmallCellBits;
+  constexpr uint32_t kSmallMask = (1u << kSmallCellBits) - 1;
   const int bits = list.bits;
   const uint32_t mask = (1u << bits) - 1;
   const int shift = bits - kCellBits;
@@ -52,8 +78,12 @@ void FindNearestEntries(const ColorList& list, const ColorMapPlanes& map, MapScr
   scratch.cellStart.assign(cells + 1, 0);
   for (int32_t i = 0; i < list.size; ++i) {
     const uint32_t key = list.keys[size_t(i)];
-    const uint32_t cell = (key & mask) >> shift | ((key >> bits & mask) >> shift) << kCellBits |
-                          (key >> 2 * bits >> shift) << 2 * kCellBits;
+    const uint32_t c0 = (key & mask) >> shift, c1 = (key >> bits & mask) >> shift, c2 = key >> 2 * bits >> shift;
+    const uint32_t large = c0 >> kSmallCellBits | (c1 >> kSmallCellBits) << kLargeCellBits |
+                           (c2 >> kSmallCellBits) << 2 * kLargeCellBits;
+    const uint32_t small = (c0 & kSmallMask) | (c1 & kSmallMask) << kSmallCellBits |
+                           (c2 & kSmallMask) << 2 * kSmallCellBits;
+    const uint32_t cell = large << 3 * kSmallCellBits | small;
     scratch.cellOf[size_t(i)] = uint16_t(cell);
     ++scratch.cellStart[cell + 1];
   }
@@ -64,65 +94,55 @@ void FindNearestEntries(const ColorList& list, const ColorMapPlanes& map, MapScr
     for (size_t c = cells; c > 0; --c) next[c] = next[c - 1];
     next[0] = 0;
   }
-  std::array<uint8_t, 256> index;
-  for (size_t cell = 0; cell < cells; ++cell) {
-    const int32_t first = scratch.cellStart[cell], end = scratch.cellStart[cell + 1];
-    if (first == end) continue;
-    const int32_t lo[3] = {int32_t(cell & ((1u << kCellBits) - 1)) << shift,
-                           int32_t(cell >> kCellBits & ((1u << kCellBits) - 1)) << shift,
-                           int32_t(cell >> 2 * kCellBits) << shift};
-    const ColorMapPlanes candidates = CellCandidates(map, lo, int32_t(1) << shift, index);
-    for (int32_t n = first; n < end; ++n) {
-      const uint16_t i = scratch.byCell[size_t(n)];
-      const uint32_t key = list.keys[i];
-      scratch.entryOf[i] = index[size_t(NearestColorIndex(candidates, uint8_t(key & mask), uint8_t(key >> bits & mask),
-                                                         uint8_t(key >> 2 * bits)))];
+
+  Candidates all;
+  all.count = int(colorMap.size());
+  for (size_t j = 0; j < colorMap.size(); ++j) {
+    for (size_t k = 0; k < 3; ++k) all.planes[k][j] = colorMap[j][k];
+    all.entry[j] = uint8_t(j);
+  }
+  Candidates inLarge, inSmall;
+  const size_t smallPerLarge = size_t(1) << 3 * kSmallCellBits;
+  for (size_t large = 0; large < cells / smallPerLarge; ++large) {
+    const size_t firstCell = large * smallPerLarge;
+    if (scratch.cellStart[firstCell] == scratch.cellStart[firstCell + smallPerLarge]) continue;
+    const uint32_t l0 = uint32_t(large) & ((1u << kLargeCellBits) - 1),
+                   l1 = uint32_t(large) >> kLargeCellBits & ((1u << kLargeCellBits) - 1),
+                   l2 = uint32_t(large) >> 2 * kLargeCellBits;
+    const int32_t largeLo[3] = {int32_t(l0 << kSmallCellBits << shift), int32_t(l1 << kSmallCellBits << shift),
+                                int32_t(l2 << kSmallCellBits << shift)};
+    CellCandidates(all, largeLo, int32_t(1) << (kSmallCellBits + shift), inLarge);
+    for (size_t cell = firstCell; cell < firstCell + smallPerLarge; ++cell) {
+      const int32_t first = scratch.cellStart[cell], end = scratch.cellStart[cell + 1];
+      if (first == end) continue;
+      const uint32_t s = uint32_t(cell) & ((1u << 3 * kSmallCellBits) - 1);
+      const int32_t lo[3] = {largeLo[0] + int32_t((s & kSmallMask) << shift),
+                             largeLo[1] + int32_t((s >> kSmallCellBits & kSmallMask) << shift),
+                             largeLo[2] + int32_t((s >> 2 * kSmallCellBits) << shift)};
+      CellCandidates(inLarge, lo, int32_t(1) << shift, inSmall);
+      for (int32_t n = first; n < end; ++n) {
+        const uint16_t i = scratch.byCell[size_t(n)];
+        const uint32_t key = list.keys[i];
+        const int32_t c[3] = {int32_t(key & mask), int32_t(key >> bits & mask), int32_t(key >> 2 * bits)};
+        scratch.entryOf[i] = uint8_t(NearestEntry(inSmall, c));
+      }
     }
   }
 }
 
 }  // namespace
 
-ColorMapPlanes MakeColorMapPlanes(const std::vector<ColorMapEntry>& colorMap) {
-  ColorMapPlanes map;
-  map.count = int(colorMap.size());
-  for (size_t i = 0; i < colorMap.size(); ++i) {
-    for (size_t k = 0; k < 3; ++k) map.planes[k][i] = colorMap[i][k];
-  }
-  return map;
-}
-
-int NearestColorIndex(const ColorMapPlanes& map, uint8_t c0, uint8_t c1, uint8_t c2) {
-  // All distances first (a loop the compiler vectorises), then the first
-  // smallest: the same entry as keeping the best one that is strictly closer.
-  std::array<int32_t, 256> distance;
-  const int32_t* m0 = map.planes[0].data();
-  const int32_t* m1 = map.planes[1].data();
-  const int32_t* m2 = map.planes[2].data();
-  for (int i = 0; i < map.count; ++i) {
-    const int32_t d0 = int32_t(c0) - m0[i], d1 = int32_t(c1) - m1[i], d2 = int32_t(c2) - m2[i];
-    distance[size_t(i)] = d0 * d0 + d1 * d1 + d2 * d2;
-  }
-  int32_t bestDistance = 2000000000;
-  for (int i = 0; i < map.count; ++i) bestDistance = std::min(bestDistance, distance[size_t(i)]);
-  int best = 0;
-  while (best < map.count && distance[size_t(best)] != bestDistance) ++best;
-  return best;
-}
-
-void MapPixelsToColorMap(const uint8_t* pixels, size_t pixelCount, const WorkingPrecision& precision,
-                         const std::vector<ColorMapEntry>& colorMap, const ColorCounts& counts,
+void MapPixelsToColorMap(size_t pixelCount, const std::vector<ColorMapEntry>& colorMap, const ColorCounts& counts,
                          MapScratch& scratch, uint8_t* pic8) {
-  FindNearestEntries(counts.list, MakeColorMapPlanes(colorMap), scratch);
+  FindNearestEntries(counts.list, colorMap, scratch);
+  const uint16_t* numbers = counts.pixelNumbers.data();
+  size_t i = 0;
+  for (int r = 0; r < counts.renumberingCount; ++r) {
+    const Renumbering& renumbering = counts.renumberings[size_t(r)];
+    uint8_t* entryThen = scratch.entryThen.data();
+    for (int32_t n = 0; n < renumbering.count; ++n) entryThen[n] = scratch.entryOf[renumbering.toFinal[size_t(n)]];
+    for (; i < renumbering.endPixel; ++i) pic8[i] = entryThen[numbers[i]];
+  }
   const uint8_t* entryOf = scratch.entryOf.data();
-  const int bits = counts.list.bits;
-  const uint8_t* p = pixels;
-  if (bits > DirectColorNumbers::kMaxBits) {
-    for (size_t i = 0; i < pixelCount; ++i, p += 3) pic8[i] = entryOf[counts.hashed.Number(PackColor(p[0], p[1], p[2], bits))];
-    return;
-  }
-  const ComponentScale& scale = precision.scale;
-  for (size_t i = 0; i < pixelCount; ++i, p += 3) {
-    pic8[i] = entryOf[counts.direct.Number(PackColor(scale[p[0]], scale[p[1]], scale[p[2]], bits))];
-  }
+  for (; i < pixelCount; ++i) pic8[i] = entryOf[numbers[i]];
 }

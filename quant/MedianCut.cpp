@@ -29,7 +29,7 @@ int conv24to8(uint8_t* pic8, const uint8_t* pic24, uint8_t* colorTable, int widt
   const std::vector<ColorMapEntry> colorMap = SplitColorBoxes(scratch.histogram.data(), scratch.counts.list.size,
                                                               int32_t(pixelCount), N, scratch.sortBuffer);
 
-  MapPixelsToColorMap(pic24, pixelCount, precision, colorMap, scratch.counts, scratch.map, pic8);
+  MapPixelsToColorMap(pixelCount, colorMap, scratch.counts, scratch.map, pic8);
 
   for (int i = 0; i < N; ++i) {
     for (int k = 0; k < 3; ++k) {
