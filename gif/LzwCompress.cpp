@@ -47,49 +47,6 @@ struct DenseDict {
   size_t madeCount = 0;
 };
 
-// Many-colour images: a dense table would be megabytes and miss the cache on
-// nearly every step, so the pairs go in 32768 packed slots (key << 12 | code,
-// 0 empty), at most an eighth full, with linear probing. The slot is the
-// prefix XOR a random value per pixel: one operation on the chain of
-// dependent lookups, yet the pixels' blocks of slots land apart.
-struct HashDict {
-  static constexpr int kBits = 15;
-  static constexpr uint32_t kMask = (1u << kBits) - 1;
-  HashDict() {
-    uint32_t x = 0x2545F491u;
-    for (auto& m : mix) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      m = x & kMask;
-    }
-  }
-  uint32_t Find(uint32_t prefix, uint32_t px, uint32_t& slot) const {
-    const uint32_t key = (prefix << 8) | px;
-    uint32_t h = prefix ^ mix[px];
-    uint32_t e = slots[h];
-    while (e != 0 && (e >> 12) != key) {  // rare at this load
-      h = (h + 1) & kMask;
-      e = slots[h];
-    }
-    slot = h;
-    return e & 0xFFF;  // 0 for an empty slot
-  }
-  void Insert(uint32_t slot, uint32_t prefix, uint32_t px, uint32_t code) {
-    slots[slot] = (((prefix << 8) | px) << 12) | code;
-    made[madeCount++] = static_cast<uint16_t>(slot);
-  }
-  // Only the slots filled since the last clear hold anything.
-  void Clear() {
-    for (size_t i = 0; i < madeCount; ++i) slots[made[i]] = 0;
-    madeCount = 0;
-  }
-  std::array<uint32_t, 256> mix{};
-  std::vector<uint32_t> slots = std::vector<uint32_t>(size_t{1} << kBits, 0u);
-  std::array<uint16_t, kCodeLimit> made{};
-  size_t madeCount = 0;
-};
-
 // Runs of one value v: code[v << 12 | k] is the code of v repeated k times,
 // for k = 1..len[v]; top[v] is the code of the longest. Entries above len[v]
 // are never read, so the big array needs no clearing.
@@ -275,6 +232,320 @@ void Compress(Dict& dict, int initBits, int alphabetBits, FILE* stream, const ui
   fflush(stream);
 }
 
+// Many-colour images. Each pixel's lookup needs the code the one before
+// found, so the coder is a chain of dependent loads broken by a mispredicted
+// branch at the end of nearly every string (a third of the pixels of a
+// photograph). What it can be spared is everything else, so the loop over
+// pixels does a lookup and little more:
+//  - 32768 packed slots (key << 12 | code, 0 free), at most an eighth full,
+//    slot = prefix ^ mix[px]: one operation on the chain, a second probe
+//    seldom. (Tables small enough for L1 were measured slower: at their load
+//    the extra probes, each a mispredicted branch, cost more than the L2
+//    latency they save.)
+//  - A new pair only stores its slot, its code into a buffer and the slot
+//    for the next clear. Bit packing runs afterwards over the buffered codes,
+//    four at a time between two width changes, and no width or flush check
+//    is left in the loop; the fast steps stop short of a full table.
+//  - Run codes are learnt when a run needs them, not kept up to date on
+//    every new pair.
+constexpr int kSlotBits = 15;
+constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
+constexpr size_t kChunk = 1024;  // pixels coded between two packings
+
+struct HashCoder {
+  uint32_t slots[1u << kSlotBits];
+  uint16_t mix[256];
+  uint16_t made[kCodeLimit];  // slots filled since the last clear
+  size_t madeCount;
+  // Runs of one value v: runCode[v << 12 | k] is the code of v^k for
+  // k = 1..runLen[v]; longer ones may be in the table too.
+  uint16_t runLen[256];
+  uint16_t* runCode;
+
+  const uint8_t* p;  // next pixel
+  const uint8_t* end;
+  const uint8_t* stop;  // end of the chunk; runs are cut there
+  uint32_t prefix;      // code of the string matched so far
+  uint16_t* codes;      // codes out, for PackCodes; the clear code marks a clear
+  uint32_t freeEnt;
+  uint32_t clearCode;
+};
+
+void ClearTable(HashCoder& c) {
+  for (size_t i = 0; i < c.madeCount; ++i) c.slots[c.made[i]] = 0;
+  c.madeCount = 0;
+  for (uint32_t v = 0; v < c.clearCode; ++v) {
+    c.runLen[v] = 1;
+    c.runCode[v << kLzwMaxBits | 1] = static_cast<uint16_t>(v);
+  }
+  c.freeEnt = c.clearCode + 2;
+}
+
+// The code of (prefix, px), or 0; `where` is then the free slot for it.
+LZW_INLINE inline uint32_t Find(const HashCoder& c, uint32_t prefix, uint32_t px, uint32_t& where) {
+  const uint32_t key = (prefix << 8) | px;
+  uint32_t h = prefix ^ c.mix[px];
+  uint32_t e = c.slots[h];
+  while (e != 0 && (e >> 12) != key) {
+    h = (h + 1) & kSlotMask;
+    e = c.slots[h];
+  }
+  where = h;
+  return e & 0xFFF;
+}
+
+// The pair is new: out goes prefix, and the pair gets the next code, or the
+// full table is cleared.
+void NewPair(HashCoder& c, uint32_t prefix, uint32_t px, uint32_t where) {
+  *c.codes++ = static_cast<uint16_t>(prefix);
+  if (c.freeEnt == kCodeLimit) {
+    *c.codes++ = static_cast<uint16_t>(c.clearCode);
+    ClearTable(c);
+    return;
+  }
+  c.slots[where] = (((prefix << 8) | px) << 12) | c.freeEnt++;
+  c.made[c.madeCount++] = static_cast<uint16_t>(where);
+}
+
+bool RunFollows(const HashCoder& c, uint32_t v) {
+  if (c.end - c.p < 4) return false;
+  uint32_t next4;
+  std::memcpy(&next4, c.p, sizeof next4);
+  return next4 == v * 0x01010101u;
+}
+
+// After a new pair the prefix is one pixel v and a run of v follows: jump
+// along the run codes. The greedy match of v^r is the longest v^k in the
+// table, as the table holds every prefix of it. Cutting a run anywhere
+// leaves the prefix at the greedy match so far, so chunks may cut runs.
+void CodeRun(HashCoder& c, uint32_t v) {
+  size_t r = RunLength(c.p, c.stop, static_cast<uint8_t>(v));
+  uint16_t* const codes = c.runCode + (v << kLzwMaxBits);
+  for (;;) {
+    uint32_t where = 0;
+    while (c.runLen[v] < std::min<size_t>(r + 1, kCodeLimit - 1)) {
+      const uint32_t code = Find(c, codes[c.runLen[v]], v, where);
+      if (code == 0) break;
+      codes[++c.runLen[v]] = static_cast<uint16_t>(code);
+    }
+    const size_t k = std::min<size_t>(r + 1, c.runLen[v]);
+    c.prefix = codes[k];
+    c.p += k - 1;
+    r -= k - 1;
+    if (r == 0) return;
+    // Here k = runLen[v] and v^(k+1) is not in the table: it becomes new.
+    Find(c, c.prefix, v, where);
+    const bool grows = c.freeEnt < kCodeLimit;
+    NewPair(c, c.prefix, v, where);
+    if (grows) codes[++c.runLen[v]] = static_cast<uint16_t>(c.freeEnt - 1);
+    c.prefix = v;
+    ++c.p;
+    --r;
+  }
+}
+
+// One pixel the plain way, for what the fast steps leave.
+void Step(HashCoder& c) {
+  const uint32_t px = *c.p++;
+  uint32_t where = 0;
+  const uint32_t code = Find(c, c.prefix, px, where);
+  if (code != 0) {
+    c.prefix = code;
+    return;
+  }
+  NewPair(c, c.prefix, px, where);
+  c.prefix = px;
+  if (RunFollows(c, px)) CodeRun(c, px);
+}
+
+// The pixels up to fastStop, which leaves four pixels to read past it and
+// is too near for the table to fill up.
+void FastSteps(HashCoder& c, const uint8_t* fastStop) {
+  const uint8_t* p = c.p;
+  uint32_t prefix = c.prefix;
+  uint32_t freeEnt = c.freeEnt;
+  uint16_t* codes = c.codes;
+  size_t madeCount = c.madeCount;
+  while (p < fastStop) {
+    const uint32_t px = *p++;
+    const uint32_t key = (prefix << 8) | px;
+    uint32_t h = prefix ^ c.mix[px];
+    uint32_t e = c.slots[h];
+    while (e != 0 && (e >> 12) != key) {  // rare at this load
+      h = (h + 1) & kSlotMask;
+      e = c.slots[h];
+    }
+    if (e != 0) {
+      prefix = e & 0xFFF;
+      continue;
+    }
+    c.slots[h] = (key << 12) | freeEnt++;
+    c.made[madeCount++] = static_cast<uint16_t>(h);
+    *codes++ = static_cast<uint16_t>(prefix);
+    prefix = px;
+    uint32_t next4;
+    std::memcpy(&next4, p, sizeof next4);
+    if (next4 == px * 0x01010101u) {
+      c.p = p;
+      c.prefix = prefix;
+      c.freeEnt = freeEnt;
+      c.codes = codes;
+      c.madeCount = madeCount;
+      CodeRun(c, px);
+      p = c.p;
+      prefix = c.prefix;
+      freeEnt = c.freeEnt;
+      codes = c.codes;
+      madeCount = c.madeCount;
+    }
+  }
+  c.p = p;
+  c.prefix = prefix;
+  c.freeEnt = freeEnt;
+  c.codes = codes;
+  c.madeCount = madeCount;
+}
+
+// The bit writer behind PackCodes, with the width state as the decoder
+// follows it.
+struct CodePacker {
+  FILE* stream;
+  uint8_t* raw;
+  uint8_t* out;
+  std::vector<uint8_t>* framed;
+  uint64_t accum;  // bits not yet stored, oldest lowest
+  int accBits;
+  int initBits;
+  int nBits;
+  uint32_t maxCode;
+  uint32_t freeEnt;  // as the coder had it when the next code went out
+  uint32_t clearCode;
+};
+
+// Adds `bits` bits of `value`; stores all eight accumulator bytes and moves
+// on by the whole ones.
+LZW_INLINE inline void PutBits(CodePacker& s, uint64_t& accum, int& accBits, uint8_t*& out, uint64_t value, int bits) {
+  accum |= value << accBits;
+  accBits += bits;
+  std::memcpy(out, &accum, sizeof accum);
+  out += accBits >> 3;
+  accum >>= accBits & ~7;
+  accBits &= 7;
+  if (out >= s.raw + kRawCap) out = s.raw + FlushRaw(s.stream, s.raw, static_cast<size_t>(out - s.raw), *s.framed, false);
+}
+
+// Codes at the widths the decoder expects: the width grows after the code
+// written while the next free code is 2^n, and the clear code (the
+// table-full mark) goes out at the current width before the widths restart.
+void PackCodes(CodePacker& s, const uint16_t* codes, size_t n) {
+  uint64_t accum = s.accum;
+  int accBits = s.accBits;
+  uint8_t* out = s.out;
+  int nBits = s.nBits;
+  uint32_t maxCode = s.maxCode, freeEnt = s.freeEnt;
+  size_t i = 0;
+  while (i < n) {
+    // Up to the code after which the width grows (none at 12 bits) the
+    // width is fixed, and four codes (48 bits at most) go in at a time.
+    size_t same = n - i;
+    if (nBits < kLzwMaxBits) same = std::min<size_t>(same, freeEnt <= maxCode ? maxCode - freeEnt + 1 : 0);
+    const size_t fixedEnd = i + same;
+    const int w = nBits;
+    while (i + 4 <= fixedEnd) {
+      const uint64_t c0 = codes[i], c1 = codes[i + 1], c2 = codes[i + 2], c3 = codes[i + 3];
+      if (c0 == s.clearCode || c1 == s.clearCode || c2 == s.clearCode || c3 == s.clearCode) break;
+      PutBits(s, accum, accBits, out, c0 | c1 << w | c2 << (2 * w) | c3 << (3 * w), 4 * w);
+      i += 4;
+      freeEnt += 4;
+    }
+    freeEnt = std::min<uint32_t>(freeEnt, kCodeLimit);
+    if (i == n) break;
+    const uint32_t code = codes[i++];
+    PutBits(s, accum, accBits, out, code, nBits);
+    if (code == s.clearCode) {
+      nBits = s.initBits;
+      maxCode = MaxCodeFor(nBits);
+      freeEnt = s.clearCode + 2;
+      continue;
+    }
+    if (freeEnt > maxCode) {
+      ++nBits;
+      maxCode = MaxCodeFor(nBits);
+    }
+    if (freeEnt < kCodeLimit) ++freeEnt;
+  }
+  s.accum = accum;
+  s.accBits = accBits;
+  s.out = out;
+  s.nBits = nBits;
+  s.maxCode = maxCode;
+  s.freeEnt = freeEnt;
+}
+
+void CompressHashed(int initBits, FILE* stream, const uint8_t* pixels, size_t count) {
+  const uint32_t clearCode = 1u << (initBits - 1);
+  const auto coder = std::make_unique<HashCoder>();
+  HashCoder& c = *coder;
+  // A random value per pixel: the pixels' blocks of slots land apart.
+  uint32_t x = 0x2545F491u;
+  for (auto& m : c.mix) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    m = static_cast<uint16_t>(x & kSlotMask);
+  }
+  const std::unique_ptr<RunTables> runs(new RunTables);  // left uninitialised on purpose
+  c.runCode = runs->code;
+  c.clearCode = clearCode;
+  ClearTable(c);
+
+  std::vector<uint8_t> rawBuf(kRawCap + kRawSlack);
+  std::vector<uint8_t> framed;
+  CodePacker packer{stream,   rawBuf.data(), rawBuf.data(),        &framed,       0, 0,
+                    initBits, initBits,      MaxCodeFor(initBits), clearCode + 2, clearCode};
+  // A pixel adds at most a code and a clear code.
+  std::vector<uint16_t> codeBuf(2 * kChunk + 2);
+  uint16_t* const codes = codeBuf.data();
+  c.codes = codes;
+  *c.codes++ = static_cast<uint16_t>(clearCode);
+
+  c.end = pixels + count;
+  if (count > 0) {
+    c.prefix = pixels[0];
+    c.p = pixels + 1;
+    c.stop = std::min(c.end, c.p + kChunk);
+    if (RunFollows(c, pixels[0])) CodeRun(c, pixels[0]);
+  }
+  const uint8_t* const fastEnd = count > 4 ? c.end - 4 : pixels;
+  while (count > 0) {
+    while (c.p < c.stop) {
+      // Each pixel adds at most one code, so the table cannot fill up
+      // within `room` pixels.
+      const uint8_t* fastStop = std::min(c.stop, fastEnd);
+      const size_t room = kCodeLimit - c.freeEnt;
+      if (fastStop > c.p && static_cast<size_t>(fastStop - c.p) > room) fastStop = c.p + room;
+      if (fastStop > c.p)
+        FastSteps(c, fastStop);
+      else
+        Step(c);
+    }
+    if (c.p == c.end) *c.codes++ = static_cast<uint16_t>(c.prefix);
+    PackCodes(packer, codes, static_cast<size_t>(c.codes - codes));
+    c.codes = codes;
+    if (c.p == c.end) break;
+    c.stop = std::min(c.end, c.p + kChunk);
+  }
+  if (count == 0) PackCodes(packer, codes, static_cast<size_t>(c.codes - codes));  // the clear code alone
+
+  uint64_t accum = packer.accum;
+  int accBits = packer.accBits;
+  uint8_t* out = packer.out;
+  PutBits(packer, accum, accBits, out, clearCode + 1, packer.nBits);  // end code
+  if (accBits > 0) *out++ = static_cast<uint8_t>(accum);           // zero-padded last byte
+  FlushRaw(stream, packer.raw, static_cast<size_t>(out - packer.raw), framed, true);
+  fflush(stream);
+}
+
 }  // namespace
 
 void LzwCompress(int initBits, FILE* stream, const uint8_t* pixels, size_t count) {
@@ -292,7 +563,6 @@ void LzwCompress(int initBits, FILE* stream, const uint8_t* pixels, size_t count
     auto dict = std::make_unique<DenseDict>(alphabetBits);
     Compress(*dict, initBits, alphabetBits, stream, pixels, count);
   } else {
-    auto dict = std::make_unique<HashDict>();
-    Compress(*dict, initBits, alphabetBits, stream, pixels, count);
+    CompressHashed(initBits, stream, pixels, count);
   }
 }
