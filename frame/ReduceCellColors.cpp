@@ -1,6 +1,7 @@
 // Reduces a cell to an 8-bit image: its exact colours while they fit under the
 // limit, otherwise the median cut of the whole cell.
 #include <array>
+#include <cstring>
 
 #include "frame/CellColors.h"
 #include "frame/TransparentColor.h"
@@ -34,6 +35,33 @@ struct EntryHash {
     entries[s] = static_cast<uint8_t>(entry);
   }
 };
+
+// The bytes of a 24-bit key's pixel, then a zero, as a native word.
+uint32_t PixelWord(uint32_t key) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
+                            static_cast<uint8_t>(key >> 16), 0};
+  uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Whether a pixel from first to end - 1 (pixel numbers in a cell of `pixels`)
+// passes the test. A pixel is read as one 4-byte word with the next pixel's
+// byte masked off, far fewer steps than building its key; the cell's last
+// pixel, whose word would run past the cell, is read byte by byte.
+bool AnyTransparent(const uint8_t* cell, size_t first, size_t end, size_t pixels, const TransparentTest& test) {
+  const uint32_t mask = PixelWord(0xFFFFFFu);
+  const uint32_t host = PixelWord(test.hostKey);
+  const uint32_t palette = test.hasPalette ? PixelWord(test.paletteKey) : host;
+  const size_t wordEnd = end < pixels ? end : end - 1;
+  for (size_t i = first; i < wordEnd; ++i) {
+    uint32_t word;
+    std::memcpy(&word, cell + 3 * i, sizeof word);
+    word &= mask;
+    if (word == host || word == palette) return true;
+  }
+  return wordEnd < end && test.Passes(CellKey(cell + 3 * wordEnd));
+}
 
 void Quantize(CellColors& out, const uint8_t* cell, int w, int h, int colours) {
   conv24to8(out.pixels8.data(), cell, out.colorTable.data(), w, h, colours);
@@ -101,13 +129,10 @@ CellColors ReduceCellColors(const EffectRequest& request, const uint8_t* cell, c
     // Once it has overflowed with a full table the cell goes to the quantizer,
     // which rewrites every index and entry, and no later pixel can change
     // `used`: only whether a transparent pixel follows still matters.
-    if (!out.transparent) {
-      for (; x < w; ++x) {
-        if (test.Passes(CellKey(cell + 3 * (rowStart + static_cast<size_t>(x))))) {
-          out.transparent = 1;
-          break;
-        }
-      }
+    if (!out.transparent && x < w &&
+        AnyTransparent(cell, rowStart + static_cast<size_t>(x), rowStart + static_cast<size_t>(w), out.pixels8.size(),
+                       test)) {
+      out.transparent = 1;
     }
   }
 
