@@ -257,8 +257,10 @@ struct HashCoder {
   uint16_t mix[256];
   uint16_t made[kCodeLimit];  // slots filled since the last clear
   size_t madeCount;
-  // Runs of one value v: runCode[v << 12 | k] is the code of v^k for
-  // k = 1..runLen[v]; longer ones may be in the table too.
+  // Runs of one value v: runCode[k << 8 | v] is the code of v^k for
+  // k = 1..runLen[v]; longer ones may be in the table too. With k major the
+  // short runs of all values share a few pages, and only touched pages are
+  // ever mapped.
   uint16_t runLen[256];
   uint16_t* runCode;
 
@@ -276,7 +278,7 @@ void ClearTable(HashCoder& c) {
   c.madeCount = 0;
   for (uint32_t v = 0; v < c.clearCode; ++v) {
     c.runLen[v] = 1;
-    c.runCode[v << kLzwMaxBits | 1] = static_cast<uint16_t>(v);
+    c.runCode[1 << 8 | v] = static_cast<uint16_t>(v);
   }
   c.freeEnt = c.clearCode + 2;
 }
@@ -320,16 +322,16 @@ bool RunFollows(const HashCoder& c, uint32_t v) {
 // leaves the prefix at the greedy match so far, so chunks may cut runs.
 void CodeRun(HashCoder& c, uint32_t v) {
   size_t r = RunLength(c.p, c.stop, static_cast<uint8_t>(v));
-  uint16_t* const codes = c.runCode + (v << kLzwMaxBits);
+  auto codeOf = [&](size_t k) -> uint16_t& { return c.runCode[k << 8 | v]; };
   for (;;) {
     uint32_t where = 0;
     while (c.runLen[v] < std::min<size_t>(r + 1, kCodeLimit - 1)) {
-      const uint32_t code = Find(c, codes[c.runLen[v]], v, where);
+      const uint32_t code = Find(c, codeOf(c.runLen[v]), v, where);
       if (code == 0) break;
-      codes[++c.runLen[v]] = static_cast<uint16_t>(code);
+      codeOf(++c.runLen[v]) = static_cast<uint16_t>(code);
     }
     const size_t k = std::min<size_t>(r + 1, c.runLen[v]);
-    c.prefix = codes[k];
+    c.prefix = codeOf(k);
     c.p += k - 1;
     r -= k - 1;
     if (r == 0) return;
@@ -337,7 +339,7 @@ void CodeRun(HashCoder& c, uint32_t v) {
     Find(c, c.prefix, v, where);
     const bool grows = c.freeEnt < kCodeLimit;
     NewPair(c, c.prefix, v, where);
-    if (grows) codes[++c.runLen[v]] = static_cast<uint16_t>(c.freeEnt - 1);
+    if (grows) codeOf(++c.runLen[v]) = static_cast<uint16_t>(c.freeEnt - 1);
     c.prefix = v;
     ++c.p;
     --r;
@@ -494,8 +496,8 @@ void CompressHashed(int initBits, FILE* stream, const uint8_t* pixels, size_t co
     x ^= x << 5;
     m = static_cast<uint16_t>(x & kSlotMask);
   }
-  const std::unique_ptr<RunTables> runs(new RunTables);  // left uninitialised on purpose
-  c.runCode = runs->code;
+  const std::unique_ptr<uint16_t[]> runCode(new uint16_t[kCodeLimit << 8]);  // left uninitialised on purpose
+  c.runCode = runCode.get();
   c.clearCode = clearCode;
   ClearTable(c);
 
