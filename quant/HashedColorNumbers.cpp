@@ -1,6 +1,8 @@
 #include "quant/HashedColorNumbers.h"
 
-HashedColorNumbers::HashedColorNumbers() : slots_(size_t(1) << kSlotBits, Slot{kEmpty, 0}) {}
+void HashedColorNumbers::Prepare() {
+  if (slots_.empty()) slots_.assign(size_t(1) << kSlotBits, Slot{kEmpty, 0});
+}
 
 void HashedColorNumbers::Forget(const ColorList& list) {
   for (int32_t i = 0; i < list.size; ++i) {

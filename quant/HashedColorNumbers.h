@@ -13,7 +13,8 @@
 // more than its colours need.
 class HashedColorNumbers {
  public:
-  HashedColorNumbers();
+  // Makes the table on first use: most images never need it.
+  void Prepare();
 
   // Counts one pixel of colour key (below 2^24) into list and returns the
   // colour's number; -1, with nothing changed, when the colour is new and the

@@ -20,7 +20,7 @@ size_t CountPixels(const uint8_t* pixels, size_t first, size_t pixelCount, const
   ColorList& list = counts.list;
   ColorTally* tallies = list.tallies.data();
   uint16_t* slots = counts.direct.Slots();
-  uint16_t* numbers = counts.pixelNumbers.data();
+  uint16_t* numbers = counts.pixelNumbers.get();
   const uint8_t* p = pixels + 3 * first;
   for (size_t i = first; i < pixelCount; ++i, p += 3) {
     const uint32_t key = keyOf(p);
@@ -59,7 +59,7 @@ size_t CountSevenBitsWatchingFull(const uint8_t* pixels, size_t pixelCount, cons
   ColorList& list = counts.list;
   ColorTally* tallies = list.tallies.data();
   uint16_t* slots = counts.direct.Slots();
-  uint16_t* numbers = counts.pixelNumbers.data();
+  uint16_t* numbers = counts.pixelNumbers.get();
   int32_t fullColors = 0;
   fits = true;
   const uint8_t* p = pixels;
@@ -117,7 +117,11 @@ void ColorCounts::Reset() {
 // table of those would be too large); the rare image that fits there is
 // counted again, in a hash.
 WorkingPrecision CountColors(const uint8_t* pixels, size_t pixelCount, ColorCounts& counts) {
-  if (counts.pixelNumbers.size() < pixelCount) counts.pixelNumbers.resize(pixelCount);
+  if (counts.pixelCapacity < pixelCount) {
+    counts.pixelNumbers.reset();
+    counts.pixelNumbers.reset(new uint16_t[pixelCount]);
+    counts.pixelCapacity = pixelCount;
+  }
   const WorkingPrecision full;
   WorkingPrecision precision = Halved(full);
   counts.list.bits = precision.bits;
@@ -128,8 +132,9 @@ WorkingPrecision CountColors(const uint8_t* pixels, size_t pixelCount, ColorCoun
     counts.direct.Forget(counts.list);
     counts.list.size = 0;
     counts.list.bits = full.bits;
+    counts.hashed.Prepare();
     const uint8_t* p = pixels;
-    uint16_t* numbers = counts.pixelNumbers.data();
+    uint16_t* numbers = counts.pixelNumbers.get();
     // Never full: there are few enough colours.
     for (size_t i = 0; i < pixelCount; ++i, p += 3) {
       numbers[i] = uint16_t(counts.hashed.Count(PackColor(p[0], p[1], p[2], full.bits), counts.list));

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "quant/ColorList.h"
@@ -45,8 +46,11 @@ struct ColorCounts {
   DirectColorNumbers direct;  // their numbers, below full precision
   HashedColorNumbers hashed;  // their numbers, at full precision
   // The number each pixel's colour had when it was counted, so the mapping
-  // reads a number per pixel instead of looking every colour up again.
-  std::vector<uint16_t> pixelNumbers;
+  // reads a number per pixel instead of looking every colour up again. Grown
+  // for the largest image so far, and not cleared: every call writes a number
+  // for each of its pixels before reading any.
+  std::unique_ptr<uint16_t[]> pixelNumbers;
+  size_t pixelCapacity = 0;
   // Counting starts at 7 bits, so the precision drops twice at most.
   std::array<Renumbering, 2> renumberings;
   int renumberingCount = 0;

@@ -17,7 +17,7 @@ constexpr int kSmallCellBits = 2;  // more, within a large cell
 struct Candidates {
   int count = 0;
   std::array<std::array<int32_t, 256>, 3> planes;  // the entries' components
-  std::array<uint8_t, 256> entry;                   // their indices in the map
+  std::array<int32_t, 256> entry;                   // their indices in the map
 };
 
 // The candidates of `from` that can be nearest to some colour of the cell
@@ -50,19 +50,17 @@ void CellCandidates(const Candidates& from, const int32_t lo[3], int32_t side, C
   }
 }
 
+// The smallest of distance * 256 + index is the nearest entry, the lowest
+// index among equally near ones: one minimum, without a branch the data
+// would mispredict, and a loop the compiler vectorises.
 int NearestEntry(const Candidates& candidates, const int32_t c[3]) {
   int32_t best = std::numeric_limits<int32_t>::max();
-  int entry = 0;
   for (size_t j = 0; j < size_t(candidates.count); ++j) {
     const int32_t d0 = c[0] - candidates.planes[0][j], d1 = c[1] - candidates.planes[1][j],
                   d2 = c[2] - candidates.planes[2][j];
-    const int32_t d = d0 * d0 + d1 * d1 + d2 * d2;
-    if (d < best) {
-      best = d;
-      entry = candidates.entry[j];
-    }
+    best = std::min(best, (d0 * d0 + d1 * d1 + d2 * d2) << 8 | candidates.entry[j]);
   }
-  return entry;
+  return best & 255;
 }
 
 // The nearest entry of every colour of the list, by colour number. Colours
@@ -99,7 +97,7 @@ void FindNearestEntries(const ColorList& list, const std::vector<ColorMapEntry>&
   all.count = int(colorMap.size());
   for (size_t j = 0; j < colorMap.size(); ++j) {
     for (size_t k = 0; k < 3; ++k) all.planes[k][j] = colorMap[j][k];
-    all.entry[j] = uint8_t(j);
+    all.entry[j] = int32_t(j);
   }
   Candidates inLarge, inSmall;
   const size_t smallPerLarge = size_t(1) << 3 * kSmallCellBits;
@@ -135,7 +133,7 @@ void FindNearestEntries(const ColorList& list, const std::vector<ColorMapEntry>&
 void MapPixelsToColorMap(size_t pixelCount, const std::vector<ColorMapEntry>& colorMap, const ColorCounts& counts,
                          MapScratch& scratch, uint8_t* pic8) {
   FindNearestEntries(counts.list, colorMap, scratch);
-  const uint16_t* numbers = counts.pixelNumbers.data();
+  const uint16_t* numbers = counts.pixelNumbers.get();
   size_t i = 0;
   for (int r = 0; r < counts.renumberingCount; ++r) {
     const Renumbering& renumbering = counts.renumberings[size_t(r)];
