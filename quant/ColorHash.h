@@ -1,6 +1,6 @@
-// The bucket of a colour in the chained colour hash. The histogram is read back
-// bucket by bucket, so the buckets fix the order in which the first box sort
-// receives the colours, even though no chains are built any more.
+// The bucket of a colour in the colour hash. The histogram lists the colours
+// bucket by bucket, newest first within a bucket: the order the first box
+// sort receives them in, which decides between colours it finds equal.
 #pragma once
 
 #include <cstdint>

@@ -35,15 +35,15 @@ size_t CountPixels(const uint8_t* pixels, size_t first, size_t pixelCount, const
   return pixelCount;
 }
 
-// CountPixels at 7 bits from the first pixel that also tells whether the
-// pixels have at most kMaxColors colours at full precision. Each full-
-// precision component is one of the 2 or 3 values that share its 7-bit
-// value, so a colour is one of at most 27 that share its 7-bit colour, and a
-// bit for each beside the 7-bit count tells them apart: far cheaper than a
-// bit for each of the 2^24 colours, whose accesses miss the cache. Stops at
-// the first pixel that finds the list full, or after the one that makes one
-// full-precision colour too many (fits false), as the rest is then plain
-// counting.
+// Counts as CountPixels does, at 7 bits from the first pixel, and tells
+// besides whether the pixels have at most kMaxColors colours at full
+// precision. Each full-precision component is one of the 2 or 3 values that
+// share its 7-bit value, so a colour is one of at most 27 that share its
+// 7-bit colour, and a bit for each beside the 7-bit count tells them apart:
+// far cheaper than a bit for each of the 2^24 colours, whose accesses miss
+// the cache. Stops at the first pixel that finds the list full, or after the
+// one that makes one full-precision colour too many (fits false): the rest
+// is plain counting.
 size_t CountSevenBitsWatchingFull(const uint8_t* pixels, size_t pixelCount, const WorkingPrecision& seven,
                                   ColorCounts& counts, bool& fits) {
   // The key in bits 0..20 of the sum and, in bits 24..28, which of the 27
@@ -146,14 +146,16 @@ WorkingPrecision CountColors(const uint8_t* pixels, size_t pixelCount, ColorCoun
   while ((next = CountPixels(pixels, next, pixelCount, precision, counts)) < pixelCount) {
     const WorkingPrecision half = Halved(precision);
     std::array<uint8_t, 256> step{};
-    for (int v = 0; v <= precision.channelMax; ++v) step[size_t(v)] = uint8_t(v * half.channelMax / precision.channelMax);
+    for (int v = 0; v <= precision.channelMax; ++v)
+      step[size_t(v)] = uint8_t(v * half.channelMax / precision.channelMax);
     Renumbering& latest = counts.renumberings[size_t(counts.renumberingCount++)];
     latest.endPixel = next;
     latest.count = counts.list.size;
     counts.direct.Reduce(counts.list, step.data(), half.bits, latest.toFinal.data());
     for (int r = 0; r + 1 < counts.renumberingCount; ++r) {
       Renumbering& earlier = counts.renumberings[size_t(r)];
-      for (int32_t n = 0; n < earlier.count; ++n) earlier.toFinal[size_t(n)] = latest.toFinal[earlier.toFinal[size_t(n)]];
+      for (int32_t n = 0; n < earlier.count; ++n)
+        earlier.toFinal[size_t(n)] = latest.toFinal[earlier.toFinal[size_t(n)]];
     }
     precision = half;
   }

@@ -6,9 +6,11 @@
 
 namespace {
 
-// The colour cube is cut into 8 cells a side, each of those into 4 a side;
-// every colour is searched for among the entries that can be nearest to
-// something in its small cell, found from those of its large cell.
+// A search of all entries for every colour costs 256 distances a colour. The
+// colour cube is cut into 8 cells a side, each of those into 4 a side, and a
+// colour is searched for only among the entries that can be nearest to
+// anything in its small cell (found from those of its large cell): about 10
+// to 30 on photographs.
 constexpr int kLargeCellBits = 3;
 constexpr int kSmallCellBits = 2;  // more, within a large cell
 
@@ -17,14 +19,15 @@ constexpr int kSmallCellBits = 2;  // more, within a large cell
 struct Candidates {
   int count = 0;
   std::array<std::array<int32_t, 256>, 3> planes;  // the entries' components
-  std::array<int32_t, 256> entry;                   // their indices in the map
+  std::array<int32_t, 256> entry;                  // their indices in the map
 };
 
 // The candidates of `from` that can be nearest to some colour of the cell
-// whose components run from lo to lo + side - 1: each whose least possible
-// distance to the cell is at most the smallest greatest distance of any. That
-// bounds the nearest distance of every colour inside, so every entry at that
-// distance is kept, in index order, and the lowest index still wins a tie.
+// whose components run from lo to lo + side - 1: those whose least possible
+// distance to the cell is at most the smallest greatest distance of any.
+// Every colour inside is at most that far from its nearest entry, so every
+// entry nearest to it stays, in index order, and the lowest index still wins
+// a tie.
 void CellCandidates(const Candidates& from, const int32_t lo[3], int32_t side, Candidates& out) {
   std::array<int32_t, 256> least, greatest;
   for (int j = 0; j < from.count; ++j) {
@@ -73,24 +76,23 @@ void FindNearestEntries(const ColorList& list, const std::vector<ColorMapEntry>&
   const uint32_t mask = (1u << bits) - 1;
   const int shift = bits - kCellBits;
   const size_t cells = size_t(1) << 3 * kCellBits;
-  scratch.cellStart.assign(cells + 1, 0);
+  // Counted two places up and filled one place up, the starts end up where
+  // they belong: cell c holds byCell[cellStart[c] .. cellStart[c + 1] - 1].
+  scratch.cellStart.assign(cells + 2, 0);
   for (int32_t i = 0; i < list.size; ++i) {
     const uint32_t key = list.keys[size_t(i)];
     const uint32_t c0 = (key & mask) >> shift, c1 = (key >> bits & mask) >> shift, c2 = key >> 2 * bits >> shift;
-    const uint32_t large = c0 >> kSmallCellBits | (c1 >> kSmallCellBits) << kLargeCellBits |
-                           (c2 >> kSmallCellBits) << 2 * kLargeCellBits;
-    const uint32_t small = (c0 & kSmallMask) | (c1 & kSmallMask) << kSmallCellBits |
-                           (c2 & kSmallMask) << 2 * kSmallCellBits;
+    const uint32_t large =
+        c0 >> kSmallCellBits | (c1 >> kSmallCellBits) << kLargeCellBits | (c2 >> kSmallCellBits) << 2 * kLargeCellBits;
+    const uint32_t small =
+        (c0 & kSmallMask) | (c1 & kSmallMask) << kSmallCellBits | (c2 & kSmallMask) << 2 * kSmallCellBits;
     const uint32_t cell = large << 3 * kSmallCellBits | small;
     scratch.cellOf[size_t(i)] = uint16_t(cell);
-    ++scratch.cellStart[cell + 1];
+    ++scratch.cellStart[cell + 2];
   }
-  for (size_t c = 1; c <= cells; ++c) scratch.cellStart[c] += scratch.cellStart[c - 1];
-  {
-    std::vector<int32_t>& next = scratch.cellStart;  // advanced while filling, then shifted back
-    for (int32_t i = 0; i < list.size; ++i) scratch.byCell[size_t(next[scratch.cellOf[size_t(i)]]++)] = uint16_t(i);
-    for (size_t c = cells; c > 0; --c) next[c] = next[c - 1];
-    next[0] = 0;
+  for (size_t c = 2; c <= cells; ++c) scratch.cellStart[c] += scratch.cellStart[c - 1];
+  for (int32_t i = 0; i < list.size; ++i) {
+    scratch.byCell[size_t(scratch.cellStart[size_t(scratch.cellOf[size_t(i)]) + 1]++)] = uint16_t(i);
   }
 
   Candidates all;

@@ -12,8 +12,8 @@
 struct MapScratch {
   std::vector<uint8_t> entryOf = std::vector<uint8_t>(size_t(kMaxColors));    // by colour number
   std::vector<uint8_t> entryThen = std::vector<uint8_t>(size_t(kMaxColors));  // by number before a renumbering
-  std::vector<uint16_t> byCell = std::vector<uint16_t>(size_t(kMaxColors));  // colour numbers, cell by cell
-  std::vector<uint16_t> cellOf = std::vector<uint16_t>(size_t(kMaxColors));  // by colour number
+  std::vector<uint16_t> byCell = std::vector<uint16_t>(size_t(kMaxColors));   // colour numbers, cell by cell
+  std::vector<uint16_t> cellOf = std::vector<uint16_t>(size_t(kMaxColors));   // by colour number
   std::vector<int32_t> cellStart;
 };
 

@@ -22,12 +22,12 @@ int conv24to8(uint8_t* pic8, const uint8_t* pic24, uint8_t* colorTable, int widt
     ~Reset() { counts.Reset(); }
   } reset{scratch.counts};
 
-  // The reduced pixels are read through the precision's scale, not written
-  // anywhere.
+  // The pixels are read once, by the count, at the working precision through
+  // its scale; the mapping reads the colour numbers the count left.
   const WorkingPrecision precision = CountColors(pic24, pixelCount, scratch.counts);
   BuildHistogram(scratch.counts.list, scratch.histogramScratch, scratch.histogram);
-  const std::vector<ColorMapEntry> colorMap = SplitColorBoxes(scratch.histogram.data(), scratch.counts.list.size,
-                                                              int32_t(pixelCount), N, scratch.sortBuffer);
+  const std::vector<ColorMapEntry> colorMap =
+      SplitColorBoxes(scratch.histogram.data(), scratch.counts.list.size, int32_t(pixelCount), N, scratch.sortBuffer);
 
   MapPixelsToColorMap(pixelCount, colorMap, scratch.counts, scratch.map, pic8);
 

@@ -1,6 +1,8 @@
 #include "quant/SplitColorBoxes.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -92,14 +94,13 @@ ColorMapEntry BoxMean(const HistogramEntry* histogram, const ColorBox& box) {
 
 }  // namespace
 
-std::vector<ColorMapEntry> SplitColorBoxes(HistogramEntry* histogram, int32_t count, int32_t pixelCount,
-                                           int N, std::vector<HistogramEntry>& sortBuffer) {
+std::vector<ColorMapEntry> SplitColorBoxes(HistogramEntry* histogram, int32_t count, int32_t pixelCount, int N,
+                                           std::vector<HistogramEntry>& sortBuffer) {
   std::vector<ColorBox> boxes;
   boxes.reserve(size_t(N));
   boxes.push_back(ColorBox{0, count, pixelCount});
   while (int(boxes.size()) < N) {
-    auto splittable = std::find_if(boxes.begin(), boxes.end(),
-                                   [](const ColorBox& b) { return b.colorCount >= 2; });
+    auto splittable = std::find_if(boxes.begin(), boxes.end(), [](const ColorBox& b) { return b.colorCount >= 2; });
     if (splittable == boxes.end()) break;
     const size_t split = size_t(splittable - boxes.begin());
     const ColorBox upper = SplitBox(histogram, boxes[split], sortBuffer);

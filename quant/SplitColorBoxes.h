@@ -20,5 +20,5 @@ using ColorMapEntry = std::array<uint8_t, 3>;
 // entries: the count-weighted mean of each box, largest box first, then
 // (0,0,0) for the entries no box filled. pixelCount is the sum of all the
 // counts. sortBuffer is working memory, grown as needed.
-std::vector<ColorMapEntry> SplitColorBoxes(HistogramEntry* histogram, int32_t count, int32_t pixelCount,
-                                           int N, std::vector<HistogramEntry>& sortBuffer);
+std::vector<ColorMapEntry> SplitColorBoxes(HistogramEntry* histogram, int32_t count, int32_t pixelCount, int N,
+                                           std::vector<HistogramEntry>& sortBuffer);
