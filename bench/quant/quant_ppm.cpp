@@ -4,6 +4,10 @@
 //                                    prints the time spent in conv24to8 to stderr
 //   quant_ppm psnr A.ppm B.ppm       PSNR of B against A, in dB
 //   quant_ppm colors IN.ppm          number of distinct colours
+//   quant_ppm frames ROUNDS IN.ppm... conv24to8 (256 colours) on each frame in
+//                                    turn, ROUNDS times over, as agif build
+//                                    calls it; prints the median per frame
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -85,6 +89,31 @@ int CountColors(const std::string& in) {
   return 0;
 }
 
+int QuantizeFrames(int rounds, const std::vector<std::string>& paths) {
+  if (rounds < 1 || paths.empty()) return Fail("frames needs ROUNDS >= 1 and at least one image");
+  std::vector<PpmImage> frames(paths.size());
+  size_t largest = 0;
+  for (size_t f = 0; f < paths.size(); ++f) {
+    const std::string error = ReadPpm(paths[f], frames[f]);
+    if (!error.empty()) return Fail(error);
+    largest = std::max(largest, size_t(frames[f].width) * size_t(frames[f].height));
+  }
+  std::vector<uint8_t> indices(largest);
+  std::array<uint8_t, 768> table{};
+  std::vector<double> perFrame;
+  for (int r = 0; r < rounds; ++r) {
+    for (const PpmImage& frame : frames) {
+      const auto start = std::chrono::steady_clock::now();
+      conv24to8(indices.data(), frame.rgb.data(), table.data(), frame.width, frame.height, 256);
+      perFrame.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+  }
+  std::sort(perFrame.begin(), perFrame.end());
+  std::printf("conv24to8 per frame: median %.2f ms, fastest %.2f ms (%zu calls)\n", perFrame[perFrame.size() / 2] * 1e3,
+              perFrame[0] * 1e3, perFrame.size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,5 +124,9 @@ int main(int argc, char** argv) {
   }
   if (args.size() == 3 && args[0] == "psnr") return Psnr(args[1], args[2]);
   if (args.size() == 2 && args[0] == "colors") return CountColors(args[1]);
-  return Fail("usage: quant_ppm gen W H OUT | quant IN OUT [N] | psnr A B | colors IN");
+  if (args.size() >= 3 && args[0] == "frames") {
+    return QuantizeFrames(std::atoi(args[1].c_str()), std::vector<std::string>(args.begin() + 2, args.end()));
+  }
+  return Fail(
+      "usage: quant_ppm gen W H OUT | quant IN OUT [N] | psnr A B | colors IN | frames ROUNDS IN...");
 }
