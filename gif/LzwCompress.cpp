@@ -325,9 +325,11 @@ void CodeRun(HashCoder& c, uint32_t v) {
   auto codeOf = [&](size_t k) -> uint16_t& { return c.runCode[k << 8 | v]; };
   for (;;) {
     uint32_t where = 0;
+    bool missed = false;  // and `where` is the slot for v^(runLen + 1)
     while (c.runLen[v] < std::min<size_t>(r + 1, kCodeLimit - 1)) {
       const uint32_t code = Find(c, codeOf(c.runLen[v]), v, where);
-      if (code == 0) break;
+      missed = code == 0;
+      if (missed) break;
       codeOf(++c.runLen[v]) = static_cast<uint16_t>(code);
     }
     const size_t k = std::min<size_t>(r + 1, c.runLen[v]);
@@ -336,7 +338,7 @@ void CodeRun(HashCoder& c, uint32_t v) {
     r -= k - 1;
     if (r == 0) return;
     // Here k = runLen[v] and v^(k+1) is not in the table: it becomes new.
-    Find(c, c.prefix, v, where);
+    if (!missed) Find(c, c.prefix, v, where);
     const bool grows = c.freeEnt < kCodeLimit;
     NewPair(c, c.prefix, v, where);
     if (grows) codeOf(++c.runLen[v]) = static_cast<uint16_t>(c.freeEnt - 1);
@@ -369,10 +371,18 @@ void FastSteps(HashCoder& c, const uint8_t* fastStop) {
   uint16_t* codes = c.codes;
   size_t madeCount = c.madeCount;
   while (p < fastStop) {
-    const uint32_t px = *p++;
-    const uint32_t key = (prefix << 8) | px;
-    uint32_t h = prefix ^ c.mix[px];
-    uint32_t e = c.slots[h];
+    uint32_t px, key, h, e;
+    auto hit = [&]() LZW_INLINE {
+      px = *p++;
+      key = (prefix << 8) | px;
+      h = prefix ^ c.mix[px];
+      e = c.slots[h];
+      if (e == 0 || (e >> 12) != key) return false;
+      prefix = e & 0xFFF;
+      return true;
+    };
+    // Two pixels a turn, for one bound check.
+    if (hit() && (p == fastStop || hit())) continue;
     while (e != 0 && (e >> 12) != key) {  // rare at this load
       h = (h + 1) & kSlotMask;
       e = c.slots[h];
