@@ -235,17 +235,21 @@ void Compress(Dict& dict, int initBits, int alphabetBits, FILE* stream, const ui
 // Many-colour images. Each pixel's lookup needs the code the one before
 // found, so the coder is a chain of dependent loads broken by a mispredicted
 // branch at the end of nearly every string (a third of the pixels of a
-// photograph). What it can be spared is everything else, so the loop over
-// pixels does a lookup and little more:
-//  - 32768 packed slots (key << 12 | code, 0 free), at most an eighth full,
-//    slot = prefix ^ mix[px]: one operation on the chain, a second probe
-//    seldom. (Tables small enough for L1 were measured slower: at their load
-//    the extra probes, each a mispredicted branch, cost more than the L2
-//    latency they save.)
-//  - A new pair only stores its slot, its code into a buffer and the slot
-//    for the next clear. Bit packing runs afterwards over the buffered codes,
-//    four at a time between two width changes, and no width or flush check
-//    is left in the loop; the fast steps stop short of a full table.
+// photograph, nearly all of noise). What it can be spared is everything
+// else, so the loop over pixels does a lookup and little more:
+//  - A string's first pair, a pixel and the next, is read from a direct
+//    table of 256 x 256 codes: no key to compare, no probe. Only the longer
+//    strings go through the hash.
+//  - The hash has 32768 packed slots (key << 12 | code, 0 free), at most an
+//    eighth full, slot = prefix ^ mix[px]: one operation on the chain, a
+//    second probe seldom. (Tables small enough for L1 were measured slower:
+//    at their load the extra probes, each a mispredicted branch, cost more
+//    than the L2 latency they save.) Along a string it takes two pixels a
+//    turn, for one bound check.
+//  - A new pair only stores its code in the table and the buffer, and its
+//    place for the next clear. Bit packing runs afterwards over the buffered
+//    codes, four at a time between two width changes, and no width or flush
+//    check is left in the loop; the fast steps stop short of a full table.
 //  - Run codes are learnt when a run needs them, not kept up to date on
 //    every new pair.
 constexpr int kSlotBits = 15;
@@ -253,10 +257,13 @@ constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
 constexpr size_t kChunk = 1024;  // pixels coded between two packings
 
 struct HashCoder {
-  uint32_t slots[1u << kSlotBits];
+  uint32_t slots[1u << kSlotBits];  // pairs whose prefix is a longer string
   uint16_t mix[256];
   uint16_t made[kCodeLimit];  // slots filled since the last clear
   size_t madeCount;
+  uint16_t rootNext[256 << 8];  // code of (pixel << 8 | next pixel), 0 none
+  uint16_t madeRoot[kCodeLimit];
+  size_t madeRootCount;
   // Runs of one value v: runCode[k << 8 | v] is the code of v^k for
   // k = 1..runLen[v]; longer ones may be in the table too. With k major the
   // short runs of all values share a few pages, and only touched pages are
@@ -276,6 +283,8 @@ struct HashCoder {
 void ClearTable(HashCoder& c) {
   for (size_t i = 0; i < c.madeCount; ++i) c.slots[c.made[i]] = 0;
   c.madeCount = 0;
+  for (size_t i = 0; i < c.madeRootCount; ++i) c.rootNext[c.madeRoot[i]] = 0;
+  c.madeRootCount = 0;
   for (uint32_t v = 0; v < c.clearCode; ++v) {
     c.runLen[v] = 1;
     c.runCode[1 << 8 | v] = static_cast<uint16_t>(v);
@@ -283,8 +292,14 @@ void ClearTable(HashCoder& c) {
   c.freeEnt = c.clearCode + 2;
 }
 
-// The code of (prefix, px), or 0; `where` is then the free slot for it.
+constexpr uint32_t kInRoot = 1u << 20;  // flags a rootNext index in `where`
+
+// The code of (prefix, px), or 0; `where` is then the free place for it.
 LZW_INLINE inline uint32_t Find(const HashCoder& c, uint32_t prefix, uint32_t px, uint32_t& where) {
+  if (prefix < c.clearCode) {
+    where = kInRoot | prefix << 8 | px;
+    return c.rootNext[prefix << 8 | px];
+  }
   const uint32_t key = (prefix << 8) | px;
   uint32_t h = prefix ^ c.mix[px];
   uint32_t e = c.slots[h];
@@ -303,6 +318,12 @@ void NewPair(HashCoder& c, uint32_t prefix, uint32_t px, uint32_t where) {
   if (c.freeEnt == kCodeLimit) {
     *c.codes++ = static_cast<uint16_t>(c.clearCode);
     ClearTable(c);
+    return;
+  }
+  if (where & kInRoot) {
+    where &= 0xFFFF;
+    c.rootNext[where] = static_cast<uint16_t>(c.freeEnt++);
+    c.madeRoot[c.madeRootCount++] = static_cast<uint16_t>(where);
     return;
   }
   c.slots[where] = (((prefix << 8) | px) << 12) | c.freeEnt++;
@@ -370,31 +391,51 @@ void FastSteps(HashCoder& c, const uint8_t* fastStop) {
   uint32_t freeEnt = c.freeEnt;
   uint16_t* codes = c.codes;
   size_t madeCount = c.madeCount;
+  size_t madeRootCount = c.madeRootCount;
+  const uint32_t roots = c.clearCode;
   while (p < fastStop) {
     uint32_t px, key, h, e;
-    auto hit = [&]() LZW_INLINE {
+    if (prefix < roots) {
+      // A string starts: its first pair is found directly.
       px = *p++;
-      key = (prefix << 8) | px;
-      h = prefix ^ c.mix[px];
-      e = c.slots[h];
-      if (e == 0 || (e >> 12) != key) return false;
-      prefix = e & 0xFFF;
-      return true;
-    };
-    // Two pixels a turn, for one bound check.
-    if (hit() && (p == fastStop || hit())) continue;
-    while (e != 0 && (e >> 12) != key) {  // rare at this load
-      h = (h + 1) & kSlotMask;
-      e = c.slots[h];
+      const uint32_t idx = prefix << 8 | px;
+      const uint32_t code = c.rootNext[idx];
+      if (code == 0) {
+        c.rootNext[idx] = static_cast<uint16_t>(freeEnt++);
+        c.madeRoot[madeRootCount++] = static_cast<uint16_t>(idx);
+        *codes++ = static_cast<uint16_t>(prefix);
+        prefix = px;
+        goto newString;
+      }
+      prefix = code;
+      if (p == fastStop) break;
     }
-    if (e != 0) {
-      prefix = e & 0xFFF;
-      continue;
+    {
+      auto hit = [&]() LZW_INLINE {
+        px = *p++;
+        key = (prefix << 8) | px;
+        h = prefix ^ c.mix[px];
+        e = c.slots[h];
+        if (e == 0 || (e >> 12) != key) return false;
+        prefix = e & 0xFFF;
+        return true;
+      };
+      // Two pixels a turn, for one bound check.
+      if (hit() && (p == fastStop || hit())) continue;
+      while (e != 0 && (e >> 12) != key) {  // rare at this load
+        h = (h + 1) & kSlotMask;
+        e = c.slots[h];
+      }
+      if (e != 0) {
+        prefix = e & 0xFFF;
+        continue;
+      }
+      c.slots[h] = (key << 12) | freeEnt++;
+      c.made[madeCount++] = static_cast<uint16_t>(h);
+      *codes++ = static_cast<uint16_t>(prefix);
+      prefix = px;
     }
-    c.slots[h] = (key << 12) | freeEnt++;
-    c.made[madeCount++] = static_cast<uint16_t>(h);
-    *codes++ = static_cast<uint16_t>(prefix);
-    prefix = px;
+  newString:
     uint32_t next4;
     std::memcpy(&next4, p, sizeof next4);
     if (next4 == px * 0x01010101u) {
@@ -403,12 +444,14 @@ void FastSteps(HashCoder& c, const uint8_t* fastStop) {
       c.freeEnt = freeEnt;
       c.codes = codes;
       c.madeCount = madeCount;
+      c.madeRootCount = madeRootCount;
       CodeRun(c, px);
       p = c.p;
       prefix = c.prefix;
       freeEnt = c.freeEnt;
       codes = c.codes;
       madeCount = c.madeCount;
+      madeRootCount = c.madeRootCount;
     }
   }
   c.p = p;
@@ -416,6 +459,7 @@ void FastSteps(HashCoder& c, const uint8_t* fastStop) {
   c.freeEnt = freeEnt;
   c.codes = codes;
   c.madeCount = madeCount;
+  c.madeRootCount = madeRootCount;
 }
 
 // The bit writer behind PackCodes, with the width state as the decoder
