@@ -240,8 +240,8 @@ void Compress(Dict& dict, int initBits, int alphabetBits, FILE* stream, const ui
 //  - A string's first pair, a pixel and the next, is read from a direct
 //    table of 256 x 256 codes: no key to compare, no probe. Only the longer
 //    strings go through the hash.
-//  - The hash has 32768 packed slots (key << 12 | code, 0 free), at most an
-//    eighth full, slot = prefix ^ mix[px]: one operation on the chain, a
+//  - The hash has 65536 packed slots (key << 12 | code, 0 free), at most a
+//    sixteenth full, slot = prefix ^ mix[px]: one operation on the chain, a
 //    second probe seldom. (Tables small enough for L1 were measured slower:
 //    at their load the extra probes, each a mispredicted branch, cost more
 //    than the L2 latency they save.) Along a string it takes two pixels a
@@ -252,7 +252,7 @@ void Compress(Dict& dict, int initBits, int alphabetBits, FILE* stream, const ui
 //    check is left in the loop; the fast steps stop short of a full table.
 //  - Run codes are learnt when a run needs them, not kept up to date on
 //    every new pair.
-constexpr int kSlotBits = 15;
+constexpr int kSlotBits = 16;  // slot numbers still fit the 16-bit list of filled ones
 constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
 constexpr size_t kChunk = 1024;  // pixels coded between two packings
 
