@@ -84,9 +84,11 @@ TEST(LzwCompress, ProducesTheKnownVectors) {
   }
 }
 
-// A frame without pixels still gets a well-formed stream: clear and end codes.
+// A frame without pixels still gets a well-formed stream: clear and end codes,
+// for few colours and for many (which are coded apart).
 TEST(LzwCompress, CodesAnEmptyImageAsClearAndEnd) {
   EXPECT_EQ(Compress(LzwCompress, 3, {}), (Bytes{0x01, 0x2C}));
+  EXPECT_EQ(Compress(LzwCompress, 9, {}), (Bytes{0x03, 0x00, 0x03, 0x02}));  // 256 and 257 at 9 bits
 }
 
 // The fast dictionaries must give the hashed compressor's bytes on every kind
