@@ -13,12 +13,13 @@ inline uint32_t PackColor(uint8_t c0, uint8_t c1, uint8_t c2, int bits) {
   return uint32_t(c0) | uint32_t(c1) << bits | uint32_t(c2) << 2 * bits;
 }
 
-struct ColorTally {
-  int32_t count;  // pixels
-  // At 7 bits, one bit for each of the (at most 27) full-precision colours
-  // that reduce to this one, set once a pixel of it is seen; 0 otherwise.
-  uint32_t finer;
-};
+// A colour's pixel count in the low 32 bits (below 2^31, so adding a pixel
+// never carries). Above them, at 7 bits, one bit for each of the (at most
+// 27) full-precision colours that reduce to this one, set once a pixel of it
+// is seen: one word, so a pixel updates both in one read and one write.
+using ColorTally = uint64_t;
+
+inline int32_t PixelCount(ColorTally tally) { return int32_t(uint32_t(tally)); }
 
 // Colours numbered in the order they first appeared, with their tallies.
 struct ColorList {
@@ -32,7 +33,7 @@ struct ColorList {
   // Adds a colour with no pixels yet (the list must not be full); returns its number.
   int32_t Append(uint32_t key) {
     keys[size_t(size)] = key;
-    tallies[size_t(size)] = ColorTally{0, 0};
+    tallies[size_t(size)] = 0;
     return size++;
   }
 };

@@ -17,11 +17,11 @@ void DirectColorNumbers::Reduce(ColorList& list, const uint8_t* step, int newBit
   // entry written has been read already.
   for (int32_t i = 0; i < oldSize; ++i) {
     const uint32_t key = list.keys[size_t(i)];
-    const int32_t count = list.tallies[size_t(i)].count;
+    const int32_t count = PixelCount(list.tallies[size_t(i)]);
     const uint32_t newKey = PackColor(step[key & mask], step[key >> oldBits & mask], step[key >> 2 * oldBits], newBits);
     uint16_t& slot = slots_[newKey];
     if (slot == 0) slot = uint16_t(list.Append(newKey) + 1);
-    list.tallies[slot - 1u].count += count;
+    list.tallies[slot - 1u] += ColorTally(count);
     newNumber[i] = uint16_t(slot - 1u);
   }
 }

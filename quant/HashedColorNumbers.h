@@ -27,7 +27,7 @@ class HashedColorNumbers {
         slot = Slot{key, list.Append(key)};
       }
       if (slot.key == key) {
-        ++list.tallies[size_t(slot.number)].count;
+        ++list.tallies[size_t(slot.number)];
         return slot.number;
       }
     }

@@ -30,7 +30,7 @@ size_t CountPixels(const uint8_t* pixels, size_t first, size_t pixelCount, const
     }
     const uint16_t number = uint16_t(slots[key] - 1u);
     numbers[i] = number;
-    ++tallies[number].count;
+    ++tallies[number];
   }
   return pixelCount;
 }
@@ -46,13 +46,13 @@ size_t CountPixels(const uint8_t* pixels, size_t first, size_t pixelCount, const
 // is plain counting.
 size_t CountSevenBitsWatchingFull(const uint8_t* pixels, size_t pixelCount, const WorkingPrecision& seven,
                                   ColorCounts& counts, bool& fits) {
-  // The key in bits 0..20 of the sum and, in bits 24..28, which of the 27
-  // full-precision colours of the key this is.
+  // The key in bits 0..20 of the sum and, from bit 24, the place of the bit
+  // in the tally for which of the key's 27 full-precision colours this is.
   PixelKeys keyOf(seven);
   int sub = 0;
   for (size_t v = 0; v < 256; ++v) {
     sub = v > 0 && seven.scale[v] == seven.scale[v - 1] ? sub + 1 : 0;
-    keyOf.part[0][v] |= uint32_t(sub) << 24;
+    keyOf.part[0][v] |= uint32_t(32 + sub) << 24;
     keyOf.part[1][v] |= uint32_t(3 * sub) << 24;
     keyOf.part[2][v] |= uint32_t(9 * sub) << 24;
   }
@@ -73,11 +73,10 @@ size_t CountSevenBitsWatchingFull(const uint8_t* pixels, size_t pixelCount, cons
     const uint16_t number = uint16_t(slots[key] - 1u);
     numbers[i] = number;
     ColorTally& tally = tallies[number];
-    ++tally.count;
     // Branch-free: a new full-precision colour is too common to predict.
-    const uint32_t bit = uint32_t(1) << (sum >> 24);
-    fullColors += (tally.finer & bit) == 0;
-    tally.finer |= bit;
+    const ColorTally bit = ColorTally(1) << (sum >> 24);
+    fullColors += (tally & bit) == 0;
+    tally = (tally | bit) + 1;
     if (fullColors > kMaxColors) {
       fits = false;
       return i + 1;
@@ -183,6 +182,6 @@ void BuildHistogram(const ColorList& list, HistogramScratch& scratch, std::vecto
     entry.color[0] = uint8_t(key & mask);
     entry.color[1] = uint8_t(key >> bits & mask);
     entry.color[2] = uint8_t(key >> 2 * bits);
-    entry.count = list.tallies[size_t(i)].count;
+    entry.count = PixelCount(list.tallies[size_t(i)]);
   }
 }
