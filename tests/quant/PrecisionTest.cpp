@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tests/quant/QuantFixture.h"
 
@@ -59,5 +61,80 @@ TEST(QuantPrecisionReduction, NoiseEndsAtFiveBits) {
     }
   }
 }
+
+// v at a channel maximum of 255 brought down to channelMax, halving as the
+// quantizer does: 255, 127, 63, 31.
+int Reduced(int v, int channelMax) {
+  for (int max = 255; max > channelMax; max /= 2) v = v * (max / 2) / max;
+  return v;
+}
+
+struct MappingCase {
+  std::string name;
+  int channelMax;  // where the image's colour count leaves the precision
+  int N;
+};
+
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
+
+// 256 x 256 pixels whose colour counts put each case at its precision.
+TestImage MappingImage(const std::string& name) {
+  std::mt19937 rng(5);
+  TestImage image{256, 256, {}};
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      Rgb c{uint8_t(x), uint8_t(y), 0};
+      if (name == "Noise") c = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+      if (name == "SixBits") c[2] = uint8_t(rng() % 8);
+      if (name == "FullPrecision") c = {uint8_t(x & ~7), uint8_t(y & ~7), uint8_t((x + y) % 4)};
+      image.pixels.insert(image.pixels.end(), c.begin(), c.end());
+    }
+  }
+  return image;
+}
+
+class QuantMapping : public testing::TestWithParam<MappingCase> {};
+
+// Colours are counted once, each pixel when it comes, and the precision drops
+// part-way through the image: the pixels counted before a drop must map just
+// like those after it. Every pixel gets the entry nearest to its colour at the
+// final precision, the lowest index among equally near ones.
+TEST_P(QuantMapping, EveryPixelGetsTheNearestEntry) {
+  const MappingCase& c = GetParam();
+  const TestImage image = MappingImage(c.name);
+  const QuantResult r = Quantize(image, c.N);
+  // The table holds m * 255 / channelMax; take the entries back to m.
+  std::vector<Rgb> map(size_t(c.N));
+  for (int i = 0; i < c.N; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      int m = 0;
+      while (m <= c.channelMax && m * 255 / c.channelMax != r.table[size_t(256 * k + i)]) ++m;
+      ASSERT_LE(m, c.channelMax) << "entry " << i << " is not at a channel maximum of " << c.channelMax;
+      map[size_t(i)][size_t(k)] = uint8_t(m);
+    }
+  }
+  for (size_t p = 0; p < r.indices.size(); ++p) {
+    int best = 0, bestDistance = 1 << 30;
+    for (int i = 0; i < c.N; ++i) {
+      int d = 0;
+      for (size_t k = 0; k < 3; ++k) {
+        const int diff = Reduced(image.pixels[3 * p + k], c.channelMax) - map[size_t(i)][k];
+        d += diff * diff;
+      }
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = i;
+      }
+    }
+    ASSERT_EQ(r.indices[p], best) << "pixel " << p;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Precisions, QuantMapping,
+                         testing::Values(MappingCase{"FullPrecision", 255, 64},  // 4096 colours
+                                         MappingCase{"SevenBits", 127, 100},     // 65536, then 16384
+                                         MappingCase{"SixBits", 63, 256},        // one drop part-way
+                                         MappingCase{"Noise", 31, 256}),         // two drops
+                         [](const testing::TestParamInfo<MappingCase>& info) { return info.param.name; });
 
 }  // namespace
