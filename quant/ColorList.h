@@ -3,7 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "quant/ScratchArray.h"
 
 // More distinct colours than this and the precision drops.
 constexpr int32_t kMaxColors = 32768;
@@ -25,8 +26,8 @@ inline int32_t PixelCount(ColorTally tally) { return int32_t(uint32_t(tally)); }
 struct ColorList {
   int bits = 8;  // of each component of the keys
   int32_t size = 0;
-  std::vector<uint32_t> keys = std::vector<uint32_t>(size_t(kMaxColors));
-  std::vector<ColorTally> tallies = std::vector<ColorTally>(size_t(kMaxColors));
+  ScratchArray<uint32_t> keys{size_t(kMaxColors)};
+  ScratchArray<ColorTally> tallies{size_t(kMaxColors)};
 
   bool Full() const { return size == kMaxColors; }
 

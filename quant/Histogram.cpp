@@ -164,11 +164,10 @@ WorkingPrecision CountColors(const uint8_t* pixels, size_t pixelCount, ColorCoun
 // The chained table this order comes from put each new colour at the head of
 // its bucket's chain and was read bucket by bucket: a counting sort by bucket
 // that takes the colours newest first gives the same order without the chains.
-void BuildHistogram(const ColorList& list, HistogramScratch& scratch, std::vector<HistogramEntry>& histogram) {
+void BuildHistogram(const ColorList& list, HistogramScratch& scratch, HistogramEntry* histogram) {
   const int bits = list.bits;
   const uint32_t mask = (1u << bits) - 1;
   scratch.bucketStart.assign(size_t(kColorHashBuckets) + 1, 0);
-  scratch.bucketOf.resize(size_t(kMaxColors));
   for (int32_t i = 0; i < list.size; ++i) {
     const uint32_t key = list.keys[size_t(i)];
     const int bucket = HashColor(uint8_t(key & mask), uint8_t(key >> bits & mask), uint8_t(key >> 2 * bits));

@@ -37,7 +37,7 @@ struct PixelKeys {
 struct Renumbering {
   size_t endPixel = 0;  // covers the pixels before it that no earlier one covers
   int32_t count = 0;    // numbers given then
-  std::vector<uint16_t> toFinal = std::vector<uint16_t>(size_t(kMaxColors));
+  ScratchArray<uint16_t> toFinal{size_t(kMaxColors)};
 };
 
 // What counting fills and the mapping reads, kept from call to call.
@@ -66,11 +66,11 @@ WorkingPrecision CountColors(const uint8_t* pixels, size_t pixelCount, ColorCoun
 
 // What BuildHistogram needs besides its output, kept from call to call.
 struct HistogramScratch {
-  std::vector<int32_t> bucketStart;  // kColorHashBuckets + 1
-  std::vector<uint16_t> bucketOf;    // by colour number
+  std::vector<int32_t> bucketStart;                     // kColorHashBuckets + 1
+  ScratchArray<uint16_t> bucketOf{size_t(kMaxColors)};  // by colour number
 };
 
 // One entry per colour of list in bucket order of the colour hash, newest
 // first within a bucket: the order the first box sort receives. histogram
 // must have room for list.size entries.
-void BuildHistogram(const ColorList& list, HistogramScratch& scratch, std::vector<HistogramEntry>& histogram);
+void BuildHistogram(const ColorList& list, HistogramScratch& scratch, HistogramEntry* histogram);

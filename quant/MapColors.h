@@ -10,10 +10,10 @@
 
 // What the mapping needs besides its input and output, kept from call to call.
 struct MapScratch {
-  std::vector<uint8_t> entryOf = std::vector<uint8_t>(size_t(kMaxColors));    // by colour number
-  std::vector<uint8_t> entryThen = std::vector<uint8_t>(size_t(kMaxColors));  // by number before a renumbering
-  std::vector<uint16_t> byCell = std::vector<uint16_t>(size_t(kMaxColors));   // colour numbers, cell by cell
-  std::vector<uint16_t> cellOf = std::vector<uint16_t>(size_t(kMaxColors));   // by colour number
+  ScratchArray<uint8_t> entryOf{size_t(kMaxColors)};    // by colour number
+  ScratchArray<uint8_t> entryThen{size_t(kMaxColors)};  // by number before a renumbering
+  ScratchArray<uint16_t> byCell{size_t(kMaxColors)};    // colour numbers, cell by cell
+  ScratchArray<uint16_t> cellOf{size_t(kMaxColors)};    // by colour number
   std::vector<int32_t> cellStart;
 };
 

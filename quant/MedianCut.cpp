@@ -25,7 +25,7 @@ int conv24to8(uint8_t* pic8, const uint8_t* pic24, uint8_t* colorTable, int widt
   // The pixels are read once, by the count, at the working precision through
   // its scale; the mapping reads the colour numbers the count left.
   const WorkingPrecision precision = CountColors(pic24, pixelCount, scratch.counts);
-  BuildHistogram(scratch.counts.list, scratch.histogramScratch, scratch.histogram);
+  BuildHistogram(scratch.counts.list, scratch.histogramScratch, scratch.histogram.data());
   const std::vector<ColorMapEntry> colorMap =
       SplitColorBoxes(scratch.histogram.data(), scratch.counts.list.size, int32_t(pixelCount), N, scratch.sortBuffer);
 

@@ -12,7 +12,7 @@
 struct QuantScratch {
   ColorCounts counts;
   HistogramScratch histogramScratch;
-  std::vector<HistogramEntry> histogram = std::vector<HistogramEntry>(size_t(kMaxColors));
+  ScratchArray<HistogramEntry> histogram{size_t(kMaxColors)};
   std::vector<HistogramEntry> sortBuffer;
   MapScratch map;
 };
