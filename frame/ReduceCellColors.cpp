@@ -84,6 +84,12 @@ CellColors ReduceCellColors(const EffectRequest& request, const uint8_t* cell, c
   uint32_t key0 = 0;  // colour of entry 0, once there is one
   int used = 0;
   bool overflow = false;
+  // A pixel of the same colour as the one before goes the same way, unless
+  // that one added an entry or was transparent (which can change `used` or
+  // the limit): flat areas then cost one comparison a pixel.
+  constexpr uint32_t kNoRun = 0xFFFFFFFFu;  // no 24-bit colour has this key
+  uint32_t runKey = kNoRun;
+  uint8_t runIndex = 0;  // the index the pixel before got
 
   for (int y = 0; y < h; ++y) {
     if (request.ReportProgress)
@@ -94,6 +100,11 @@ CellColors ReduceCellColors(const EffectRequest& request, const uint8_t* cell, c
     for (; x < w && !(overflow && used >= M); ++x) {
       const size_t p = rowStart + static_cast<size_t>(x);
       const uint32_t key = CellKey(cell + 3 * p);
+      if (key == runKey) {
+        out.pixels8[p] = runIndex;
+        continue;
+      }
+      runKey = kNoRun;
       if (test.Passes(key)) {
         out.transparent = 1;
         const int64_t sx = static_cast<int64_t>(x0) + x;
@@ -109,8 +120,7 @@ CellColors ReduceCellColors(const EffectRequest& request, const uint8_t* cell, c
       if (used < lim) {
         index = hash.Find(key);
       } else if (key == key0) {
-        out.pixels8[p] = 0;
-        continue;
+        index = 0;
       } else {
         overflow = true;
         index = hash.Find(key);
@@ -123,6 +133,9 @@ CellColors ReduceCellColors(const EffectRequest& request, const uint8_t* cell, c
         TableRed(out.colorTable, index) = static_cast<uint8_t>(key >> 16);
         TableGreen(out.colorTable, index) = static_cast<uint8_t>(key >> 8);
         TableBlue(out.colorTable, index) = static_cast<uint8_t>(key);
+      } else {
+        runKey = key;
+        runIndex = static_cast<uint8_t>(index);
       }
       out.pixels8[p] = static_cast<uint8_t>(index);
     }
