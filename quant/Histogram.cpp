@@ -114,7 +114,8 @@ void ColorCounts::Reset() {
 // read once however often the precision drops. The count starts at 7 bits
 // and only finds out how many colours there are at full precision (a direct
 // table of those would be too large); the rare image that fits there is
-// counted again, in a hash.
+// counted again, in a hash, and one of no more pixels than kMaxColors, which
+// must fit, is counted there straight away.
 WorkingPrecision CountColors(const uint8_t* pixels, size_t pixelCount, ColorCounts& counts) {
   if (counts.pixelCapacity < pixelCount) {
     counts.pixelNumbers.reset();
@@ -125,7 +126,9 @@ WorkingPrecision CountColors(const uint8_t* pixels, size_t pixelCount, ColorCoun
   WorkingPrecision precision = Halved(full);
   counts.list.bits = precision.bits;
   bool fullFits = true;
-  size_t next = CountSevenBitsWatchingFull(pixels, pixelCount, precision, counts, fullFits);
+  size_t next = pixelCount;
+  if (pixelCount > size_t(kMaxColors))
+    next = CountSevenBitsWatchingFull(pixels, pixelCount, precision, counts, fullFits);
 
   if (next == pixelCount && fullFits) {
     counts.direct.Forget(counts.list);

@@ -13,6 +13,9 @@ namespace {
 // to 30 on photographs.
 constexpr int kLargeCellBits = 3;
 constexpr int kSmallCellBits = 2;  // more, within a large cell
+// Finding a cell's candidates costs about what searching all the entries it
+// is found from costs for two colours; a cell with fewer is searched so.
+constexpr int32_t kFewColors = 2;
 
 // Colour-map entries, in index order, that may be nearest to a colour of
 // some region of the colour cube.
@@ -101,6 +104,16 @@ void FindNearestEntries(const ColorList& list, const std::vector<ColorMapEntry>&
     for (size_t k = 0; k < 3; ++k) all.planes[k][j] = colorMap[j][k];
     all.entry[j] = int32_t(j);
   }
+  // The colours byCell[first .. end - 1] among candidates that hold every
+  // entry that can be nearest to any of them.
+  auto search = [&](const Candidates& candidates, int32_t first, int32_t end) {
+    for (int32_t n = first; n < end; ++n) {
+      const uint16_t i = scratch.byCell[size_t(n)];
+      const uint32_t key = list.keys[i];
+      const int32_t c[3] = {int32_t(key & mask), int32_t(key >> bits & mask), int32_t(key >> 2 * bits)};
+      scratch.entryOf[i] = uint8_t(NearestEntry(candidates, c));
+    }
+  };
   Candidates inLarge, inSmall;
   const size_t smallPerLarge = size_t(1) << 3 * kSmallCellBits;
   for (size_t large = 0; large < cells / smallPerLarge; ++large) {
@@ -111,21 +124,24 @@ void FindNearestEntries(const ColorList& list, const std::vector<ColorMapEntry>&
                    l2 = uint32_t(large) >> 2 * kLargeCellBits;
     const int32_t largeLo[3] = {int32_t(l0 << kSmallCellBits << shift), int32_t(l1 << kSmallCellBits << shift),
                                 int32_t(l2 << kSmallCellBits << shift)};
+    if (scratch.cellStart[firstCell + smallPerLarge] - scratch.cellStart[firstCell] <= kFewColors) {
+      search(all, scratch.cellStart[firstCell], scratch.cellStart[firstCell + smallPerLarge]);
+      continue;
+    }
     CellCandidates(all, largeLo, int32_t(1) << (kSmallCellBits + shift), inLarge);
     for (size_t cell = firstCell; cell < firstCell + smallPerLarge; ++cell) {
       const int32_t first = scratch.cellStart[cell], end = scratch.cellStart[cell + 1];
       if (first == end) continue;
+      if (end - first <= kFewColors) {
+        search(inLarge, first, end);
+        continue;
+      }
       const uint32_t s = uint32_t(cell) & ((1u << 3 * kSmallCellBits) - 1);
       const int32_t lo[3] = {largeLo[0] + int32_t((s & kSmallMask) << shift),
                              largeLo[1] + int32_t((s >> kSmallCellBits & kSmallMask) << shift),
                              largeLo[2] + int32_t((s >> 2 * kSmallCellBits) << shift)};
       CellCandidates(inLarge, lo, int32_t(1) << shift, inSmall);
-      for (int32_t n = first; n < end; ++n) {
-        const uint16_t i = scratch.byCell[size_t(n)];
-        const uint32_t key = list.keys[i];
-        const int32_t c[3] = {int32_t(key & mask), int32_t(key >> bits & mask), int32_t(key >> 2 * bits)};
-        scratch.entryOf[i] = uint8_t(NearestEntry(inSmall, c));
-      }
+      search(inSmall, first, end);
     }
   }
 }
