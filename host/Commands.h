@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/BuildOptions.h"
 #include "host/Effect.h"
 #include "host/FieldScript.h"
 
@@ -18,8 +19,11 @@ constexpr const char* kFullyCroppedMessage = "Subimage is fully cropped;\nIt was
 
 struct HostOptions {
   HostPlacement placement;
+  bool transparentColorNamed = false;  // --transparent-color given
   bool interactive = false;
   bool quiet = false;
+  bool verbose = false;  // -v: the plug-ins' diagnostics too
+  BuildOptions build;
 };
 
 struct CommandLine {

@@ -33,3 +33,5 @@ const char* OptionOfControl(unsigned id);
 bool LeadingNumber(const std::string& text, long long& value);
 // A note for a delay that browsers do not honour, or "" when there is none.
 std::string ShortDelayNote(const std::optional<std::string>& delay);
+// After the dialog refused a loop count of 0: what to give instead; else "".
+std::string LoopsNote(const std::optional<std::string>& loops);

@@ -13,12 +13,20 @@ struct HostPicture {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint8_t> pixels;  // blue, green, red; bottom row first
+  // The colour of the picture's transparent pixels (red, green, blue), which
+  // the host hands to the plug-in, and whether any pixel had alpha below 128.
+  uint8_t transparentColor[3] = {255, 0, 255};
+  bool hasHoles = false;
 };
 
 struct ImageReadOptions {
   uint8_t transparentColor[3] = {255, 0, 255};  // red, green, blue: given to pixels with alpha < 128
   uint64_t maxPixels = uint64_t(1) << 27;
   bool headerOnly = false;  // stop after the size is known and checked (no pixels)
+  // Only pixels with alpha below 128 are transparent: when an opaque pixel has
+  // `transparentColor`, another colour that the picture does not use is chosen
+  // (unset: every pixel of `transparentColor` is transparent, as the user named it).
+  bool onlyAlphaIsTransparent = false;
 };
 
 enum ImageFormat { IMAGE_UNKNOWN, IMAGE_PNG, IMAGE_JPEG, IMAGE_PNM, IMAGE_PNM_OTHER };
