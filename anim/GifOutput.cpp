@@ -8,7 +8,9 @@
 #include <climits>
 #include <cstdlib>
 
-static const char kIoError[] = "File i/o error";
+#include "gif/GifWriter.h"
+
+static const char* const kIoError = GifWriteErrorText(GifWriteError::Io);
 
 static std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
