@@ -168,31 +168,31 @@ TEST_F(MotionFields, PositionStartsFromTheHostEveryTime) {
 }
 
 TEST_F(MotionFields, NumberRuleOfEveryField) {
-  using F = int32_t MotionSettings::*;
-  const int32_t bad = kInvalidPosition;
+  using F = NumberEntry MotionSettings::*;
+  const NumberEntry bad = std::nullopt;  // an invalid entry
   struct Case {
     USHORT id;
     F field;
     const char* text;
-    int32_t value;
+    NumberEntry value;
   } cases[] = {
       {DID_MOTIONDELAY, &MotionSettings::delay, "1500", 1500},
       {DID_MOTIONDELAY, &MotionSettings::delay, "655350", 655350},
-      {DID_MOTIONDELAY, &MotionSettings::delay, "655351", -2},
-      {DID_MOTIONDELAY, &MotionSettings::delay, "-1", -2},
-      {DID_MOTIONDELAY, &MotionSettings::delay, "", -2},
+      {DID_MOTIONDELAY, &MotionSettings::delay, "655351", bad},
+      {DID_MOTIONDELAY, &MotionSettings::delay, "-1", bad},
+      {DID_MOTIONDELAY, &MotionSettings::delay, "", bad},
       {DID_MOTIONDELAY, &MotionSettings::delay, "12abc", 12},
-      {DID_MOTIONMAXCOLORS, &MotionSettings::maxColors, "3", -2},
+      {DID_MOTIONMAXCOLORS, &MotionSettings::maxColors, "3", bad},
       {DID_MOTIONMAXCOLORS, &MotionSettings::maxColors, "4", 4},
       {DID_MOTIONMAXCOLORS, &MotionSettings::maxColors, "256", 256},
       {DID_MOTIONMAXCOLORS, &MotionSettings::maxColors, "", -1},
-      {DID_MOTIONMAXCOLORS, &MotionSettings::maxColors, " ", -2},
+      {DID_MOTIONMAXCOLORS, &MotionSettings::maxColors, " ", bad},
       {DID_XPOS, &MotionSettings::x, "-30", -30},
       {DID_XPOS, &MotionSettings::x, "", bad},
       {DID_XPOS, &MotionSettings::x, "abc", bad},
       {DID_XPOS, &MotionSettings::x, "  -3x", -3},
       {DID_XPOS, &MotionSettings::x, "+5", 5},
-      {DID_XPOS, &MotionSettings::x, "-559038737", bad},  // typed, it is still the invalid value
+      {DID_XPOS, &MotionSettings::x, "-559038737", bad},  // typed, the old invalid marker is still refused
       {DID_XPOS, &MotionSettings::x, "2147483647", 2147483647},
       {DID_XPOS, &MotionSettings::x, "-2147483648", INT32_MIN},
       {DID_XPOS, &MotionSettings::x, "2147483648", bad},
@@ -229,8 +229,8 @@ TEST_F(MotionFields, EntriesAreRememberedWhenOkIsPressedOnly) {
   // Invalid numbers keep the last valid ones; an empty Max Colors is a valid blank.
   Run({Type(DID_COMMENT, "cell three"), Type(DID_MOTIONDELAY, "slow"), Type(DID_MOTIONMAXCOLORS, "999"), Enter()});
   ASSERT_EQ(ReadSettings().size(), 2u);
-  EXPECT_EQ(ReadSettings()[1].delay, -2);
-  EXPECT_EQ(ReadSettings()[1].maxColors, -2);
+  EXPECT_FALSE(ReadSettings()[1].delay.has_value());
+  EXPECT_FALSE(ReadSettings()[1].maxColors.has_value());
   EXPECT_EQ(ReadSettings()[1].comment, "cell three");
 
   Run({Type(DID_COMMENT, "cancelled"), Click(DID_EXPANDANDSTORE), Click(DID_CANCEL)});
