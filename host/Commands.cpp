@@ -322,7 +322,6 @@ int RunBuild(const CommandLine& line) {
   // so --optimize reduces the frames that do not (the others stay as they are).
   if (options.optimize) prep.quality.enabled = true;
   prep.colorLimit = ColorLimitOfField(fields.maxColors);
-  prep.transparentInEveryCell = options.optimize;
   if (prep.quality.enabled && prep.quality.sharedPalette && !MakeSharedPalette(images, prep, error)) {
     Say(error);
     return kExitUsage;

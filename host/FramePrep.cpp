@@ -17,7 +17,10 @@ PreparedFrame PrepareFrame(const std::string& path, const FramePrep& prep, bool 
     }
   }
   if (colours && prep.quality.enabled) {
-    const int limit = ExactColorLimit(prep.colorLimit, frame.holes || prep.transparentInEveryCell);
+    // One colour is left for transparent pixels whether the frame has them or
+    // not, so a frame reduces the same with and without --optimize (whose
+    // cells have transparent pixels).
+    const int limit = ExactColorLimit(prep.colorLimit, true);
     // A frame that the plug-in keeps exactly stays as it is.
     if (!FitsColorLimit(frame.picture, limit, frame.holes, frame.picture.transparentColor) &&
         !ReduceQualityColors(frame.picture, limit, prep.quality.dither, frame.holes, frame.picture.transparentColor,

@@ -22,7 +22,6 @@ struct FramePrep {
   ResizeSettings size;
   QualitySettings quality;
   int colorLimit = 256;              // the Max Colors field, as the dialog reads it
-  bool transparentInEveryCell = false;  // --optimize: cells get transparent pixels
   std::vector<uint8_t> sharedPalette;   // --shared-palette, made before the frames
 };
 

@@ -51,3 +51,31 @@ DecodedGif DecodeGifFile(const std::string& path) {
   result.ok = true;
   return result;
 }
+
+std::vector<std::vector<uint8_t>> CompositeFrames(const DecodedGif& gif) {
+  std::vector<std::vector<uint8_t>> shown;
+  std::vector<uint8_t> screen(size_t(gif.width) * size_t(gif.height) * 4, 0);
+  for (const DecodedFrame& frame : gif.frames) {
+    const std::vector<uint8_t> before = screen;
+    for (int y = 0; y < frame.height; ++y)
+      for (int x = 0; x < frame.width; ++x) {
+        int sx = frame.left + x, sy = frame.top + y;
+        if (sx >= gif.width || sy >= gif.height) continue;
+        int index = frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)];
+        if (index == frame.transparentIndex) continue;
+        uint8_t* p = screen.data() + (size_t(sy) * size_t(gif.width) + size_t(sx)) * 4;
+        for (int c = 0; c < 3; ++c) p[c] = size_t(index) * 3 + 2 < frame.colors.size() ? frame.colors[size_t(index) * 3 + size_t(c)] : 0;
+        p[3] = 255;
+      }
+    shown.push_back(screen);
+    if (frame.disposal == 2 || frame.disposal == 3)
+      for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+          int sx = frame.left + x, sy = frame.top + y;
+          if (sx >= gif.width || sy >= gif.height) continue;
+          size_t i = (size_t(sy) * size_t(gif.width) + size_t(sx)) * 4;
+          for (int c = 0; c < 4; ++c) screen[i + size_t(c)] = frame.disposal == 2 ? 0 : before[i + size_t(c)];
+        }
+  }
+  return shown;
+}

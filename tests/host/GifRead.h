@@ -24,3 +24,9 @@ struct DecodedGif {
 };
 
 DecodedGif DecodeGifFile(const std::string& path);
+
+// What a viewer shows after each frame: red, green, blue, alpha (0 where
+// nothing has been drawn), top row first, screen-sized. Disposal 2 clears the
+// frame's rectangle and 3 restores what was there before it, once the frame
+// has been shown.
+std::vector<std::vector<uint8_t>> CompositeFrames(const DecodedGif& gif);
