@@ -12,16 +12,16 @@
 #include "plugin/MessageBox.h"
 
 static bool CheckMotionSettings(const MotionSettings& s) {
-  if (s.delay == -2) {
+  if (!s.delay) {
     ShowErrorMessage("Delay value is invalid;\nEnter 0..655350 milliseconds.\n(saved in 10 ms increments)");
     return false;
   }
-  if (s.x == kInvalidPosition || s.y == kInvalidPosition) {
+  if (!s.x || !s.y) {
     ShowErrorMessage(
         "Subimage position value(s) are invalid;\nEnter valid numbers or 0.\n(Values will be cropped at image edges)");
     return false;
   }
-  if (s.maxColors == -2) {
+  if (!s.maxColors) {
     ShowErrorMessage("Max Colors invalid;\nEnter 4..256 or leave blank.");
     return false;
   }
@@ -65,8 +65,8 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   // The cell, top row first, at the typed position.
   int w = request->width;
   int h = request->height;
-  int x = s.x;
-  int y = s.y;
+  int x = *s.x;
+  int y = *s.y;
   std::vector<uint8_t> cell = FlipRows24(request->pixels, w, h);
 
   AnimHeader header;
@@ -89,7 +89,7 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   SizeClipMotion(cell, w, h, header.sizeW, header.sizeH);
 
   CellColors colors = ReduceCellColors(*request, cell.data(), firstFrame24.data(), x, y, W, H, w, h,
-                                       header.paletteTable, header.transIdx, s.maxColors);
+                                       header.paletteTable, header.transIdx, *s.maxColors);
 
   // Auto-Crop only trims a cell that covers the screen exactly; the 24-bit
   // pixels that the kept 8-bit ones stand for are cut out alongside.
@@ -129,7 +129,7 @@ int32_t ApplyAGIF2(EffectRequest* request) {
                    SameColorTable(header.globalColorTable, header.numCols, colors.colorTable, colors.numCols))
                       ? 0
                       : 1;
-  record.delay = s.delay;
+  record.delay = *s.delay;
   record.transparent = colors.transparent;
   record.disposal = DisposalOf(s);
   record.colorTable = colors.colorTable;
