@@ -8,6 +8,7 @@
 
 #include "anim/StateFile.h"
 #include "tests/terminal/PaneRun.h"
+#include "tests/support/SanitizerLog.h"
 #include "tests/terminal/RealTemplates.h"
 
 namespace {
@@ -35,9 +36,11 @@ class AgifDialogs : public ::testing::Test {
   }
   // Add Still without a dialog, for an animation of `frames` frames.
   void StartAnimation(int frames) {
-    std::string command = "cd " + ShellWord(run.dir) + " && " + AgifProgram() + " still frame1.ppm -q -o out.gif -n " +
-                          std::to_string(frames) + " >/dev/null 2>&1";
+    std::string command = "cd " + ShellWord(run.dir) + " && env" + SanitizerEnvironmentWords(SanitizerLogPrefix(run)) +
+                          " " + AgifProgram() + " still frame1.ppm -q -o out.gif -n " + std::to_string(frames) +
+                          " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
+    ExpectNoSanitizerReport(run);
   }
   PaneRun run;
 };

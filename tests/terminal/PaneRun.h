@@ -24,6 +24,11 @@ bool StartInPane(PaneRun& run, const std::string& program, int cols = 80, int ro
 // Waits for the program to end; its exit status, or -1 when it did not end.
 int WaitForExit(const PaneRun& run);
 
+// Programs run for the pane report sanitizer findings to files beginning with
+// this (and exit with kSanitizerExitCode); a test fails when one is there.
+std::string SanitizerLogPrefix(const PaneRun& run);
+void ExpectNoSanitizerReport(const PaneRun& run);
+
 // The contents of a file in run.dir ("" when missing).
 std::string FileIn(const PaneRun& run, const std::string& name);
 bool ExistsIn(const PaneRun& run, const std::string& name);
