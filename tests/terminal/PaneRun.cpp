@@ -100,3 +100,24 @@ std::string ExpectedScreen(const std::string& name, const std::string& actual) {
   }
   return Slurp(path);
 }
+
+bool WaitForExpectedScreen(const PaneRun& run, const std::string& name, const std::string& shown,
+                           std::string* screen) {
+  if (std::getenv("AGIF_UPDATE_EXPECTED") == nullptr) {
+    const std::string expected = ExpectedScreen(name, "");
+    if (TmuxWaitForScreen(run.pane, expected, screen)) return true;
+    ADD_FAILURE() << "the screen did not become " << name << "; the last one seen:\n"
+                  << *screen << "expected:\n"
+                  << expected;
+    return false;
+  }
+  if (!TmuxWaitFor(run.pane, shown, screen)) return false;
+  std::string before;
+  do {
+    before = *screen;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    *screen = TmuxScreen(run.pane);
+  } while (*screen != before);
+  ExpectedScreen(name, *screen);
+  return true;
+}

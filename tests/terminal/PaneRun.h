@@ -40,3 +40,9 @@ void WriteTestPicture(const PaneRun& run, const std::string& name, int width, in
 // The expected screen `name` from tests/terminal/expected. With
 // AGIF_UPDATE_EXPECTED set, `actual` is written there instead and returned.
 std::string ExpectedScreen(const std::string& name, const std::string& actual);
+
+// Waits until the pane shows the expected screen `name` exactly; `screen` gets
+// the last one seen, and a failure shows both. With AGIF_UPDATE_EXPECTED set, waits for `shown` and then
+// for a screen that stays as it is, and writes that one as `name`.
+bool WaitForExpectedScreen(const PaneRun& run, const std::string& name, const std::string& shown,
+                           std::string* screen);
