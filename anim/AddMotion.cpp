@@ -12,16 +12,16 @@
 #include "plugin/MessageBox.h"
 
 static bool CheckMotionSettings(const MotionSettings& s) {
-  if (s.delay == -2) {
+  if (!s.delay) {
     ShowErrorMessage("Delay value is invalid;\nEnter 0..655350 milliseconds.\n(saved in 10 ms increments)");
     return false;
   }
-  if (s.x == kInvalidPosition || s.y == kInvalidPosition) {
+  if (!s.x || !s.y) {
     ShowErrorMessage(
         "Subimage position value(s) are invalid;\nEnter valid numbers or 0.\n(Values will be cropped at image edges)");
     return false;
   }
-  if (s.maxColors == -2) {
+  if (!s.maxColors) {
     ShowErrorMessage("Max Colors invalid;\nEnter 4..256 or leave blank.");
     return false;
   }
@@ -41,6 +41,13 @@ static bool OverlapsScreen(int x, int y, int w, int h, int W, int H) {
   return w > 0 && h > 0 && static_cast<int64_t>(x) + w > 0 && static_cast<int64_t>(y) + h > 0 && x < W && y < H;
 }
 
+// Where the viewer's picture before this cell may differ from frame 1.
+static Rect RepaintRectOf(const std::vector<CellRecord>& stored, Screen screen) {
+  std::vector<CellPlace> places;
+  for (const CellRecord& r : stored) places.push_back(CellPlace{Rect{r.x, r.y, r.w, r.h}, r.disposal});
+  return RepaintRect(places, screen);
+}
+
 static int32_t ShowStateProblem(StateStatus status) {
   if (status == STATE_MISSING)
     ShowErrorMessage("You have not defined the GIF image;\nUse \"KV+T AGIF-1 Add Still...\" first.");
@@ -58,14 +65,16 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   // The cell, top row first, at the typed position.
   int w = request->width;
   int h = request->height;
-  int x = s.x;
-  int y = s.y;
+  int x = *s.x;
+  int y = *s.y;
   std::vector<uint8_t> cell = FlipRows24(request->pixels, w, h);
 
   AnimHeader header;
   StateStatus status = ReadStateHeader(header);
   std::vector<uint8_t> firstFrame24;
   if (status == STATE_OK) status = ReadFirstFrame(header, firstFrame24);
+  std::vector<CellRecord> stored;
+  if (status == STATE_OK) status = ReadCellRecords(header, stored);
   if (status != STATE_OK) return ShowStateProblem(status);
   const int W = header.width;
   const int H = header.height;
@@ -80,7 +89,7 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   SizeClipMotion(cell, w, h, header.sizeW, header.sizeH);
 
   CellColors colors = ReduceCellColors(*request, cell.data(), firstFrame24.data(), x, y, W, H, w, h,
-                                       header.paletteTable, header.transIdx, s.maxColors);
+                                       header.paletteTable, header.transIdx, *s.maxColors);
 
   // Auto-Crop only trims a cell that covers the screen exactly; the 24-bit
   // pixels that the kept 8-bit ones stand for are cut out alongside.
@@ -90,7 +99,8 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   if (s.autoCrop && w == W && h == H) {
     int oldX = x;
     int oldY = y;
-    AutoCropCell(firstFrame24.data(), x, y, W, H, w, h, colors.pixels8, colors.colorTable, colors.reservedIndex);
+    AutoCropCell(firstFrame24.data(), x, y, W, H, w, h, colors.pixels8, colors.colorTable, colors.reservedIndex,
+                 RepaintRectOf(stored, Screen{W, H}));
     cropLeft = x - oldX;
     cropTop = y - oldY;
   }
@@ -119,7 +129,7 @@ int32_t ApplyAGIF2(EffectRequest* request) {
                    SameColorTable(header.globalColorTable, header.numCols, colors.colorTable, colors.numCols))
                       ? 0
                       : 1;
-  record.delay = s.delay;
+  record.delay = *s.delay;
   record.transparent = colors.transparent;
   record.disposal = DisposalOf(s);
   record.colorTable = colors.colorTable;

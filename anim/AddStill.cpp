@@ -50,19 +50,19 @@ static bool CheckStillSettings(const StillSettings& s, const EffectRequest& requ
     ShowErrorMessage("GIF File name invalid.");
     return false;
   }
-  if (s.delay == -2) {
+  if (!s.delay) {
     ShowErrorMessage("Delay value is invalid;\nEnter 0..655350 milliseconds.\n(saved in 10 ms increments)");
     return false;
   }
-  if (s.paletteStatus == -2) {
+  if (s.paletteMissing) {
     ShowErrorMessage("Palette not found;\nEnter a valid palette name.");
     return false;
   }
-  if (s.numCycles == -2) {
+  if (!s.numCycles) {
     ShowErrorMessage("Number of Cycles value is invalid;\nEnter a number in 1..65535 or -1\nto loop forever.");
     return false;
   }
-  if (s.sizeW == -2 || s.sizeW > request.width || s.sizeH == -2 || s.sizeH > request.height) {
+  if (!s.sizeW || *s.sizeW > request.width || !s.sizeH || *s.sizeH > request.height) {
     ShowErrorMessage("Size values invalid;\nShould be %d..%d and %d..%d\nor be left blank.", 1, request.width, 1,
                      request.height);
     return false;
@@ -71,11 +71,11 @@ static bool CheckStillSettings(const StillSettings& s, const EffectRequest& requ
     ShowErrorMessage("Transparent index specified\nwithout a palette name.");
     return false;
   }
-  if (s.transIdx == -2 || s.transIdx > 199) {
+  if (!s.transIdx || *s.transIdx > 199) {
     ShowErrorMessage("Transparent index invalid;\nEnter 0..199 or leave blank.");
     return false;
   }
-  if (s.maxColors == -2) {
+  if (!s.maxColors) {
     ShowErrorMessage("Max Colors invalid;\nEnter 4..256 or leave blank.");
     return false;
   }
@@ -87,8 +87,8 @@ int32_t ApplyAGIF1(EffectRequest* request) {
 
   // The palette table; its transparent index follows its colour when compacted.
   ColorTable paletteTable{};
-  int32_t transIdx = s.transIdx;
-  if (s.paletteStatus != -2 && !s.paletteName.empty()) {
+  int32_t transIdx = s.transIdx.value_or(-1);  // an invalid one is refused below
+  if (!s.paletteMissing && !s.paletteName.empty()) {
     paletteTable = PaletteToColorTable(s.paletteData);
     int count = 0;
     if (transIdx >= 0 && transIdx <= 255) {
@@ -107,10 +107,10 @@ int32_t ApplyAGIF1(EffectRequest* request) {
   int width = request->width;
   int height = request->height;
   std::vector<uint8_t> frame = FlipRows24(request->pixels, width, height);
-  SizeClipStill(frame, width, height, s.sizeW, s.sizeH);
+  SizeClipStill(frame, width, height, *s.sizeW, *s.sizeH);
 
   CellColors cell = ReduceCellColors(*request, frame.data(), nullptr, 0, 0, 0, 0, width, height, paletteTable,
-                                     transIdx, s.maxColors);
+                                     transIdx, *s.maxColors);
   SortColorTable(width, height, cell.pixels8.data(), cell.colorTable, cell.numCols);
   MarkTransparentPixels(*request, frame.data(), width, width, height, cell.pixels8.data(), cell.numCols, paletteTable,
                         transIdx);
@@ -119,21 +119,21 @@ int32_t ApplyAGIF1(EffectRequest* request) {
   AnimHeader header;
   header.gifFileName = s.gifFileName;
   header.paletteName = s.paletteName;
-  if (!s.paletteName.empty() && s.paletteStatus == 0) header.paletteData = s.paletteData;
+  if (!s.paletteName.empty() && !s.paletteMissing) header.paletteData = s.paletteData;
   header.revision = kStateRevision;
   header.numFrames = s.numFrames;
   header.framesStored = 1;
   header.cycle = s.cycle;
   header.skipSimilarLocals = s.skipSimilarLocals;
-  header.numCycles = s.numCycles;
+  header.numCycles = *s.numCycles;
   header.remap = s.remap;
   header.transIdx = transIdx;
-  header.maxColors = s.maxColors;
+  header.maxColors = *s.maxColors;
   header.width = width;
   header.height = height;
   header.numCols = cell.numCols;
-  header.sizeW = s.sizeW;
-  header.sizeH = s.sizeH;
+  header.sizeW = *s.sizeW;
+  header.sizeH = *s.sizeH;
   header.globalColorTable = cell.colorTable;
   header.paletteTable = paletteTable;
   header.gifComment = s.gifComment;
@@ -145,7 +145,7 @@ int32_t ApplyAGIF1(EffectRequest* request) {
   record.h = height;
   record.numCols = cell.numCols;
   record.hasRgb = 0;  // frame 1's table is the global one
-  record.delay = s.delay;
+  record.delay = *s.delay;
   record.transparent = cell.transparent;
   record.disposal = 0;
   record.colorTable = cell.colorTable;

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <optional>
 
-static const char kIoError[] = "File i/o error";
+#include "gif/GifWriter.h"
+
+static const char* const kIoError = GifWriteErrorText(GifWriteError::Io);
 
 static std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
