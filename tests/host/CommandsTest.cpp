@@ -297,17 +297,34 @@ TEST_F(AgifTest, ShortDelayGetsANoteButIsStored) {
   EXPECT_EQ(gif.frames[1].delay, 1);
 }
 
-TEST_F(AgifTest, WriterDiagnosticsComeAfterTheMessages) {
+// The writer's trace line is for whoever debugs: shown only with -v, and then
+// after the message box text.
+TEST_F(AgifTest, WriterDiagnosticsOnlyWithVerboseAndAfterTheMessages) {
   ASSERT_EQ(Agif({"still", "-o", "out.gif", "-n", "2", Frame("1.png", 0, 0)}).status, 0);
   // The GIF's name is taken by a folder now, so the last Add Motion cannot write it.
   ASSERT_EQ(mkdir((dir / "out.gif").c_str(), 0755), 0);
-  AgifRun run = Agif({"motion", Frame("2.png", 8, 8)});
-  EXPECT_EQ(run.status, 1) << run.err;
-  ASSERT_FALSE(run.err.empty());
-  // The message box text first; the writer's lines, if any, after it.
-  EXPECT_NE(run.err.rfind("WrGIF", 0), 0u) << run.err;
-  EXPECT_NE(run.err.rfind("WriteGIF", 0), 0u) << run.err;
-  EXPECT_TRUE(FileExists(dir / kStateFile)) << "the stored frames are kept for another try";
+  AgifRun quiet = Agif({"motion", Frame("2.png", 8, 8)});
+  EXPECT_EQ(quiet.status, 1) << quiet.err;
+  ASSERT_FALSE(quiet.err.empty());
+  EXPECT_EQ(quiet.err.find("WriteGIF"), std::string::npos) << quiet.err;
+  ASSERT_TRUE(FileExists(dir / kStateFile)) << "the stored frames are kept for another try";
+
+  AgifRun verbose = Agif({"motion", "-v", Frame("2.png", 8, 8)});
+  EXPECT_EQ(verbose.status, 1) << verbose.err;
+  // The target could not be opened: the writer's line for a null stream.
+  const size_t trace = verbose.err.find("WriteGIF: file not open for writing\n");
+  ASSERT_NE(trace, std::string::npos) << verbose.err;
+  EXPECT_EQ(verbose.err.substr(0, trace), "Could not open file for writing\n");
+  EXPECT_TRUE(FileExists(dir / kStateFile));
+}
+
+TEST_F(AgifTest, ABuildPrintsNoWriterTraceUnlessAsked) {
+  AgifRun plain = Agif({"build", "-q", "-o", "a.gif", Frame("1.png", 0, 0), Frame("2.png", 8, 8)});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err.find("WrGIF"), std::string::npos) << plain.err;
+  AgifRun verbose = Agif({"build", "-q", "-v", "-o", "b.gif", Frame("1.png", 0, 0), Frame("2.png", 8, 8)});
+  ASSERT_EQ(verbose.status, 0) << verbose.err;
+  EXPECT_NE(verbose.err.find("WrGIF: pic=0, w,h="), std::string::npos) << verbose.err;
 }
 
 TEST_F(AgifTest, DemoWritesTheSampleAnimation) {
