@@ -41,6 +41,13 @@ static bool OverlapsScreen(int x, int y, int w, int h, int W, int H) {
   return w > 0 && h > 0 && static_cast<int64_t>(x) + w > 0 && static_cast<int64_t>(y) + h > 0 && x < W && y < H;
 }
 
+// Where the viewer's picture before this cell may differ from frame 1.
+static Rect RepaintRectOf(const std::vector<CellRecord>& stored, Screen screen) {
+  std::vector<CellPlace> places;
+  for (const CellRecord& r : stored) places.push_back(CellPlace{Rect{r.x, r.y, r.w, r.h}, r.disposal});
+  return RepaintRect(places, screen);
+}
+
 static int32_t ShowStateProblem(StateStatus status) {
   if (status == STATE_MISSING)
     ShowErrorMessage("You have not defined the GIF image;\nUse \"KV+T AGIF-1 Add Still...\" first.");
@@ -66,6 +73,8 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   StateStatus status = ReadStateHeader(header);
   std::vector<uint8_t> firstFrame24;
   if (status == STATE_OK) status = ReadFirstFrame(header, firstFrame24);
+  std::vector<CellRecord> stored;
+  if (status == STATE_OK) status = ReadCellRecords(header, stored);
   if (status != STATE_OK) return ShowStateProblem(status);
   const int W = header.width;
   const int H = header.height;
@@ -90,7 +99,8 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   if (s.autoCrop && w == W && h == H) {
     int oldX = x;
     int oldY = y;
-    AutoCropCell(firstFrame24.data(), x, y, W, H, w, h, colors.pixels8, colors.colorTable, colors.reservedIndex);
+    AutoCropCell(firstFrame24.data(), x, y, W, H, w, h, colors.pixels8, colors.colorTable, colors.reservedIndex,
+                 RepaintRectOf(stored, Screen{W, H}));
     cropLeft = x - oldX;
     cropTop = y - oldY;
   }

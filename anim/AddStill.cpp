@@ -12,19 +12,27 @@
 #include "frame/CellColors.h"
 #include "frame/Geometry.h"
 #include "frame/Palette.h"
+#include "frame/RegularFile.h"
 #include "plugin/Fields.h"
 #include "plugin/MessageBox.h"
 
 // A name is good when the file can be read, or can be created (the test file is
 // removed again). An existing file is never opened for writing here, and a
-// folder is not a file name.
+// folder is not a file name. Only a plain file is opened to test it: a FIFO
+// would wait for a writer, a device might act on being opened, so for those
+// the permission bits answer.
 static bool GifFileNameUsable(const std::string& name) {
   if (name.empty()) return false;
   struct stat st;
   if (stat(name.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return false;
-    if (FILE* f = fopen(name.c_str(), "rb")) {
-      fclose(f);
+    if (S_ISREG(st.st_mode)) {
+      int fd = OpenRegularFile(name.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        close(fd);
+        return true;
+      }
+    } else if (access(name.c_str(), R_OK) == 0) {
       return true;
     }
     return access(name.c_str(), W_OK) == 0;

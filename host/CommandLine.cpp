@@ -291,5 +291,10 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
     if (box.option->count() > 0) *box.target = *box.value;
   for (std::optional<std::string>* text : raw.texts)
     if (*text && **text == kEmptyMarker) **text = "";
+  const std::string trouble = FieldOptionTrouble(line.fields);
+  if (!trouble.empty()) {
+    std::fprintf(stderr, "agif: %s\n", trouble.c_str());
+    return 2;
+  }
   return -1;
 }

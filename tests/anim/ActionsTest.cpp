@@ -264,15 +264,17 @@ TEST_F(ActionsTest, ExpandAndStorePastesOntoFrameOne) {
   TestImage first(100, 80, kBlue);
   Start(first, 4);
   TestImage small(10, 10, kRed);
-  RunResult r = Motion(small, {Check(kExpand, 1), Check(kAutoCrop, 0), Type(kX, "5"), Type(kY, "5"), PressOk()});
+  // The trimmed cell first: a whole-screen cell before it would leave the whole
+  // screen for it to repaint.
+  RunResult r = Motion(small, {Check(kExpand, 1), Check(kAutoCrop, 1), Type(kX, "5"), Type(kY, "5"), PressOk()});
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
-  r = Motion(small, {Check(kExpand, 1), Check(kAutoCrop, 1), Type(kX, "5"), Type(kY, "5"), PressOk()});
+  r = Motion(small, {Check(kExpand, 1), Check(kAutoCrop, 0), Type(kX, "5"), Type(kY, "5"), PressOk()});
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
   StateFile s = ReadState();
   ASSERT_EQ(s.cells.size(), 3u);
-  const CellRecord& whole = s.cells[1].record;
+  const CellRecord& whole = s.cells[2].record;
   EXPECT_EQ((std::vector<int>{whole.x, whole.y, whole.w, whole.h}), (std::vector<int>{0, 0, 100, 80}));
-  const StoredCell& cell = s.cells[1];
+  const StoredCell& cell = s.cells[2];
   // Frame 1 around the pasted image: its corner pixel shows frame 1's colour.
   auto colour = [&](uint8_t v) {
     return (uint32_t{cell.record.colorTable[v]} << 16) | (uint32_t{cell.record.colorTable[256 + v]} << 8) |
@@ -280,7 +282,7 @@ TEST_F(ActionsTest, ExpandAndStorePastesOntoFrameOne) {
   };
   EXPECT_EQ(colour(cell.pixels[0]), kBlue);
   EXPECT_EQ(colour(cell.pixels[5 * 100 + 5]), kRed);
-  const CellRecord& trimmed = s.cells[2].record;
+  const CellRecord& trimmed = s.cells[1].record;
   EXPECT_EQ((std::vector<int>{trimmed.x, trimmed.y, trimmed.w, trimmed.h}), (std::vector<int>{5, 5, 10, 10}));
 }
 

@@ -157,7 +157,9 @@ TEST_F(AgifTest, SeparateCallsMakeTheSameGifAsOneBuild) {
 
 TEST_F(AgifTest, BuildAddsAFullyCroppedFrameAgainWithoutAutoCrop) {
   std::string first = Frame("1.png", 3, 3);
-  AgifRun run = Agif({"build", "-o", "out.gif", first, first, Frame("3.png", 10, 8)});
+  // Frames that restore the previous picture, so the full frame 2 leaves
+  // nothing for frame 3 to repaint and frame 3 can be trimmed again.
+  AgifRun run = Agif({"build", "-o", "out.gif", "--dispose", "previous", first, first, Frame("3.png", 10, 8)});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("note: frame 2 (1.png) shows nothing new against frame 1; added again with Auto-Crop off"),
             std::string::npos)
@@ -170,6 +172,16 @@ TEST_F(AgifTest, BuildAddsAFullyCroppedFrameAgainWithoutAutoCrop) {
   EXPECT_EQ(gif.frames[1].height, 16);
   EXPECT_LT(gif.frames[2].width, 24);  // the next frame is auto-cropped again
   EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"1.png", "3.png", "out.gif"}));
+
+  // Kept on the screen, the full frame 2 may show anything, as far as the
+  // viewer knows: frame 3 paints the whole screen again.
+  AgifRun kept = Agif({"build", "-o", "kept.gif", first, first, "3.png"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  DecodedGif keptGif = DecodeGifFile(dir / "kept.gif");
+  ASSERT_TRUE(keptGif.ok) << keptGif.error;
+  ASSERT_EQ(keptGif.frames.size(), 3u);
+  EXPECT_EQ(keptGif.frames[2].width, 24);
+  EXPECT_EQ(keptGif.frames[2].height, 16);
 }
 
 TEST_F(AgifTest, BuildNeedsTwoToNinetyNineReadableImages) {
