@@ -43,9 +43,11 @@ bool ReadLayer(gint32 image, gint32 drawable, HostPicture& picture, HostPlacemen
   gint offsetX = 0, offsetY = 0;
   gimp_drawable_offsets(drawable, &offsetX, &offsetY);
   const gint imageHeight = gimp_image_height(image);
-  // GIMP measures from the top; the host's offsets run from the picture's bottom.
+  // GIMP measures from the top; the host's offsets run from the picture's
+  // bottom, and the dialog's y is baseHeight - offsetY - height - 1: one row
+  // less is handed over, so that the cell's y is the layer's own top row.
   placement.offsetX = offsetX;
-  placement.offsetY = imageHeight - offsetY - height;
+  placement.offsetY = imageHeight - offsetY - height - 1;
   placement.baseHeight = imageHeight;
 
   std::vector<uint8_t> colormap;
