@@ -18,9 +18,6 @@ namespace {
 
 void Say(const std::string& text) { std::fprintf(stderr, "agif: %s\n", text.c_str()); }
 
-// -v: the plug-ins' own diagnostic lines (the GIF writer's trace) are shown too.
-bool showDiagnostics = false;
-
 // -i: the dialogs are drawn on the terminal for a person, with the fields the
 // command line gives already typed in. The terminal is given back at the end.
 struct UserAtTerminal {
@@ -71,14 +68,14 @@ void PrintNote(const std::string& note) {
   if (!note.empty()) Say(note);
 }
 
-// Prints what the user would have seen and the plug-in's diagnostics, in that
-// order, and gives the exit status: done only when OK closed the dialog and no
-// message box was shown.
-int Report(const EffectOutcome& outcome, bool printMessages = true) {
+// Prints what the user would have seen and, with -v, the plug-in's
+// diagnostics after it, and gives the exit status: done only when OK closed
+// the dialog and no message box was shown.
+int Report(const EffectOutcome& outcome, const HostOptions& host, bool printMessages = true) {
   for (const std::string& note : outcome.notes) Say(note);
   if (printMessages)
     for (const std::string& text : outcome.messages) std::fprintf(stderr, "%s\n", text.c_str());
-  if (showDiagnostics) std::fputs(outcome.diagnostics.c_str(), stderr);
+  if (host.verbose) std::fputs(outcome.diagnostics.c_str(), stderr);
   if (!outcome.messages.empty()) return kExitRefused;
   if (outcome.result != 0) {
     Say("the plug-in did not open its dialog");  // a person at the terminal has seen why
@@ -111,7 +108,6 @@ HostPlacement PlacementOf(const CommandLine& line, const HostPicture& picture) {
 }  // namespace
 
 int RunStill(const CommandLine& line) {
-  showDiagnostics = line.host.verbose;
   HostPicture picture;
   if (!ReadPicture(line, line.images.at(0), picture)) return kExitUsage;
   if (!line.fields.file && !line.host.interactive) {
@@ -124,13 +120,13 @@ int RunStill(const CommandLine& line) {
   if (!StartUser(line, terminal)) return kExitUsage;
   PrintNote(ShortDelayNote(line.fields.delay));
   ProgressStartFrame(1, 0);
-  int status = Report(RunEffect(*still, picture, PlacementOf(line, picture), StillScript(line.fields), 1, UserOf(line)));
+  int status = Report(RunEffect(*still, picture, PlacementOf(line, picture), StillScript(line.fields), 1, UserOf(line)),
+                      line.host);
   if (status != kExitDone) PrintNote(LoopsNote(line.fields.loops));
   return status;
 }
 
 int RunMotion(const CommandLine& line) {
-  showDiagnostics = line.host.verbose;
   HostPicture picture;
   if (!ReadPicture(line, line.images.at(0), picture)) return kExitUsage;
   // Only agmotion: registering agstill would delete the animation in progress.
@@ -142,7 +138,8 @@ int RunMotion(const CommandLine& line) {
   ProgressStartFrame(1, 0);
   bool autoCrop = line.fields.autoCrop.value_or(true);
   return Report(
-      RunEffect(*motion, picture, PlacementOf(line, picture), MotionScript(line.fields, autoCrop), 1, UserOf(line)));
+      RunEffect(*motion, picture, PlacementOf(line, picture), MotionScript(line.fields, autoCrop), 1, UserOf(line)),
+      line.host);
 }
 
 
@@ -262,7 +259,6 @@ std::string DelayText(long long ms) { return std::to_string(std::min(ms, 655350L
 }  // namespace
 
 int RunBuild(const CommandLine& line) {
-  showDiagnostics = line.host.verbose;
   const BuildOptions& options = line.host.build;
   std::vector<std::string> images;
   std::string error;
@@ -371,7 +367,8 @@ int RunBuild(const CommandLine& line) {
   if (runs[0].count > 1) stillFields.delay = DelayText(frameMs * (long long)runs[0].count);
   ProgressStartFrame(1, count);
   int status = Report(RunEffect(*still, frame.picture, PlacementOf(line, frame.picture), StillScript(stillFields), 1,
-                                user));
+                                user),
+                      line.host);
   if (status != kExitDone) {
     PrintNote(LoopsNote(fields.loops));
     return status;
@@ -409,7 +406,7 @@ int RunBuild(const CommandLine& line) {
       if (!cellFields.dispose) cellFields.dispose = "none";
       HostPlacement placement = line.host.placement;
       for (int i = 0; i < 3; ++i) placement.transparentColor[i] = cell.transparentColor[i];
-      status = Report(RunEffect(*motion, cell, placement, MotionScript(cellFields, false), uint32_t(k), user));
+      status = Report(RunEffect(*motion, cell, placement, MotionScript(cellFields, false), uint32_t(k), user), line.host);
       if (status != kExitDone) return status;
       continue;
     }
@@ -418,13 +415,13 @@ int RunBuild(const CommandLine& line) {
         RunEffect(*motion, frame.picture, placement, MotionScript(fields, autoCrop), uint32_t(k), user);
     if (autoCrop && OnlyFullyCropped(outcome)) {
       // Nothing differs from frame 1, but the frame keeps its place and timing.
-      Report(outcome, false);
+      Report(outcome, line.host, false);
       Say("note: frame " + std::to_string(k) + " (" + path +
           ") shows nothing new against frame 1; added again with Auto-Crop off");
       ProgressStartFrame(k, count);
       outcome = RunEffect(*motion, frame.picture, placement, MotionScript(fields, false), uint32_t(k), user);
     }
-    status = Report(outcome);
+    status = Report(outcome, line.host);
     if (status != kExitDone) return status;
   }
   struct stat info {};

@@ -22,7 +22,7 @@ struct HostOptions {
   bool transparentColorNamed = false;  // --transparent-color given
   bool interactive = false;
   bool quiet = false;
-  bool verbose = false;  // -v: the plug-ins' diagnostics too
+  bool verbose = false;  // show what the plug-ins write on standard error
   BuildOptions build;
 };
 

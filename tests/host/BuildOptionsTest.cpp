@@ -78,7 +78,7 @@ Picture SpriteFrame(int step) {
 }
 
 void WritePicture(const std::string& path, const Picture& p) {
-  PngSpec spec{p.width, p.height, p.channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, 8, false, p.samples,
+  PngLayout spec{p.width, p.height, p.channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, 8, false, p.samples,
                {}, {}};
   WriteFile(path, EncodePng(spec));
 }
@@ -308,7 +308,7 @@ TEST_F(BuildTest, FpsResizeAndFolders) {
   const uint8_t colours[3][3] = {{250, 0, 0}, {0, 250, 0}, {0, 0, 250}};
   const char* names[3] = {"shot1.png", "shot2.png", "shot10.png"};
   for (int i = 0; i < 3; ++i) {
-    PngSpec spec{4, 4, PNG_COLOR_TYPE_RGB, 8, false, RgbWithBox(4, 4, colours[i], 0, 0, 0, 0, colours[i]), {}, {}};
+    PngLayout spec{4, 4, PNG_COLOR_TYPE_RGB, 8, false, RgbWithBox(4, 4, colours[i], 0, 0, 0, 0, colours[i]), {}, {}};
     WriteFile(dir / "shots/" + names[i], EncodePng(spec));
   }
   WriteFile(dir / "shots/notes.txt", std::string("not an image"));
