@@ -76,6 +76,8 @@ size_t FrameThreads() {
     long n = std::strtol(text, nullptr, 10);
     if (n > 0) return size_t(n > 64 ? 64 : n);
   }
+  // Four frames in flight keep up with the plug-in while memory stays a few
+  // frames' worth; more threads buy little on a machine that is shared.
   unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : (cores > 8 ? 8 : cores);
+  return cores == 0 ? 1 : (cores > 4 ? 4 : cores);
 }

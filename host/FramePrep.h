@@ -51,5 +51,5 @@ void StartFramePipeline(FramePipeline& pipeline, const std::vector<std::string>&
 PreparedFrame TakePreparedFrame(FramePipeline& pipeline);
 
 // Worker threads for the frames: AGIF_THREADS (environment) when it is a
-// positive number, else the machine's cores, at most 8.
+// positive number, else the machine's cores, at most 4.
 size_t FrameThreads();

@@ -2,6 +2,7 @@
 #include "host/Quality.h"
 
 #include <libimagequant.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -52,9 +53,12 @@ struct Liq {
   }
 };
 
-// Quality 0..100 (libimagequant never refuses a frame), the slowest, best speed
-// setting that stays well below the plug-ins' own time per frame.
+// Quality 0..100 (libimagequant never refuses a frame) at speed 4: faster
+// settings lose 1 to 2 dB on video and photographs.
 liq_attr* MakeAttr(int colors) {
+  // Frames are reduced side by side on the host's own threads: libimagequant's
+  // OpenMP team would only compete with them (and spin on a busy machine).
+  omp_set_num_threads(1);
   liq_attr* attr = liq_attr_create();
   if (attr == nullptr) return nullptr;
   liq_set_max_colors(attr, std::clamp(colors, 2, 256));
