@@ -67,6 +67,8 @@ liq_attr* MakeAttr(int colors) {
   return attr;
 }
 
+constexpr size_t kSampledPixels = 65536;
+
 std::string LiqError(const char* what, liq_error code) {
   return std::string("libimagequant could not ") + what + " (error " + std::to_string(int(code)) + ")";
 }
@@ -151,8 +153,20 @@ bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool hol
                          const std::vector<uint8_t>* palette, std::string& error) {
   if (limit < 2) limit = 2;
   std::vector<liq_color> rgba = RgbaOf(picture, holes, holeColor);
+  const size_t w = size_t(picture.width), h = size_t(picture.height);
+  // The palette of a large frame comes from every other pixel of every other
+  // row (as fine for the colours, and a third of the time); the whole frame is
+  // then mapped to it.
+  const bool sampled = palette == nullptr && w * h >= kSampledPixels && w >= 2 && h >= 2;
+  std::vector<liq_color> sample;
+  if (sampled) {
+    sample.reserve((w / 2) * (h / 2));
+    for (size_t y = 0; y + 1 < h; y += 2)
+      for (size_t x = 0; x + 1 < w; x += 2) sample.push_back(rgba[y * w + x]);
+  }
+  const std::vector<liq_color>& source = sampled ? sample : rgba;
   bool anyHole = false;
-  for (const liq_color& c : rgba)
+  for (const liq_color& c : source)
     if (c.a == 0) {
       anyHole = true;
       break;
@@ -166,7 +180,10 @@ bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool hol
     return false;
   }
   liq.image = liq_image_create_rgba(liq.attr, rgba.data(), picture.width, picture.height, 0);
-  if (liq.image == nullptr) {
+  liq_image* sampleImage =
+      sampled ? liq_image_create_rgba(liq.attr, sample.data(), int(w / 2), int(h / 2), 0) : nullptr;
+  if (liq.image == nullptr || (sampled && sampleImage == nullptr)) {
+    if (sampleImage) liq_image_destroy(sampleImage);
     error = "libimagequant could not take the picture";
     return false;
   }
@@ -176,13 +193,13 @@ bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool hol
       liq_image_add_fixed_color(liq.image, liq_color{(*palette)[i], (*palette)[i + 1], (*palette)[i + 2], 255});
     if (anyHole) liq_image_add_fixed_color(liq.image, liq_color{0, 0, 0, 0});
   }
-  liq_error code = liq_image_quantize(liq.image, liq.attr, &liq.result);
+  liq_error code = liq_image_quantize(sampled ? sampleImage : liq.image, liq.attr, &liq.result);
+  if (sampleImage) liq_image_destroy(sampleImage);
   if (code != LIQ_OK) {
     error = LiqError("reduce the colours", code);
     return false;
   }
   liq_set_dithering_level(liq.result, std::clamp(dither, 0.0f, 1.0f));
-  const size_t w = size_t(picture.width), h = size_t(picture.height);
   std::vector<uint8_t> indices(w * h);
   code = liq_write_remapped_image(liq.result, liq.image, indices.data(), indices.size());
   if (code != LIQ_OK) {
