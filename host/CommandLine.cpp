@@ -377,8 +377,11 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       "  agif build -o walk.gif walk*.png\n"
       "  agif build -o slides.gif --delay 2000 --loops -1 --max-colors 128 a.jpg b.jpg c.jpg\n"
       "  agif build -o once.gif --no-cycle --dispose background f1.ppm f2.ppm\n"
-      "The frame count is the number of images. The Add Motion fields apply to every frame\n"
-      "after the first; a frame that equals frame 1 is added again with Auto-Crop off.");
+      "  agif build -o clip.gif --quality --fps 25 --scale 0.5 frames/\n"
+      "  agif build -o term.gif --optimize --delay 100 shot*.png\n"
+      "The frame count is the number of images, 2 to 99, as the plug-ins take (with --optimize,\n"
+      "an image that repeats the one before counts once). The Add Motion fields apply to every\n"
+      "frame after the first; a frame that equals frame 1 is added again with Auto-Crop off.");
 
   CLI::App* demo = app.add_subcommand("demo", "build an animation from the sample frames that ship with agif and "
                                               "print its path");
