@@ -101,7 +101,9 @@ tool_cmd() {
     agif) echo env -C "$WORK/run" "$AGIF" build -q -o "$out" --delay 100 --loops -1 "$frames"/frame*.png ;;
     agif_q) echo env -C "$WORK/run" "$AGIF" build -q -o "$out" --delay 100 --loops -1 --quality "$frames"/frame*.png ;;
     agif_opt) echo env -C "$WORK/run" "$AGIF" build -q -o "$out" --delay 100 --loops -1 --optimize "$frames"/frame*.png ;;
-    gifski) echo "$GIFSKI" -q --fps 10 -o "$out" "$frames"/frame*.png ;;
+    # gifski shrinks frames to about 800 x 600 unless told the size.
+    gifski) echo "$GIFSKI" -q --fps 10 -W "$(/usr/bin/identify -format %w "$frames/frame01.png")" \
+      -H "$(/usr/bin/identify -format %h "$frames/frame01.png")" -o "$out" "$frames"/frame*.png ;;
     im) echo "$CONVERT" -delay 10 -loop 0 "$frames"/frame*.png "$out" ;;
     im_opt) echo "$CONVERT" -delay 10 -loop 0 "$frames"/frame*.png -layers Optimize "$out" ;;
     ff1) echo ffmpeg -v error -y -framerate 10 -i "$frames/frame%02d.png" -vf palettegen "$WORK/palette.png" ;;
@@ -168,7 +170,7 @@ for set in "${SETS[@]}"; do
       agif) label="agif build"; gif=$set.agif.gif ;;
       agif_q) label="agif build --quality"; gif=$set.agif-q.gif ;;
       agif_opt) label="agif build --optimize"; gif=$set.agif-opt.gif ;;
-      gifski) label="gifski --fps 10"; gif=$set.gifski.gif ;;
+      gifski) label="gifski --fps 10 -W w -H h"; gif=$set.gifski.gif ;;
       im) label="convert -delay 10 -loop 0"; gif=$set.im.gif ;;
       im_opt) label="convert ... -layers Optimize"; gif=$set.im-opt.gif ;;
       ffmpeg) label="ffmpeg palettegen + paletteuse"; gif=$set.ffmpeg.gif ;;

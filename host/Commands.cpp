@@ -295,17 +295,19 @@ int RunBuild(const CommandLine& line) {
   }
   // Every image is checked before the animation starts, so that a bad file
   // late in the list does not leave a half-built animation behind.
+  uint64_t largestPixels = 0;  // the largest picture the host works on
   for (const std::string& path : images) {
     HostPicture header;
     if (!ReadImageFile(path, ReadOptionsOf(line, true), header, error)) {
       Say(error);
       return kExitUsage;
     }
-    int32_t w = 0, h = 0;
+    int32_t w = header.width, h = header.height;
     if (options.resize && !ResizedSize(options.size, header.width, header.height, w, h, error)) {
       Say(path + ": " + error);
       return kExitUsage;
     }
+    largestPixels = std::max({largestPixels, uint64_t(w) * uint64_t(h), uint64_t(header.width) * header.height});
   }
 
   FramePrep prep;
@@ -354,7 +356,7 @@ int RunBuild(const CommandLine& line) {
   // would; the quality colours keep every worker busy.
   const bool hostWork = prep.quality.enabled || prep.resize;
   FramePipeline pipeline;
-  StartFramePipeline(pipeline, paths, prep, hostWork ? FrameThreads() : 1);
+  StartFramePipeline(pipeline, paths, prep, hostWork ? FramesInFlight(largestPixels) : 1);
   const long long frameMs = FrameDelayMs(fields);
 
   PreparedFrame frame = TakePreparedFrame(pipeline);

@@ -1,5 +1,6 @@
 #include "host/FramePrep.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
@@ -80,4 +81,10 @@ size_t FrameThreads() {
   // frames' worth; more threads buy little on a machine that is shared.
   unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : (cores > 4 ? 4 : cores);
+}
+
+size_t FramesInFlight(uint64_t pixels) {
+  const uint64_t budget = uint64_t(160) << 20, perFrame = pixels * 30 + 1;
+  const size_t fit = size_t(std::max<uint64_t>(1, budget / perFrame));
+  return std::min(FrameThreads(), fit);
 }

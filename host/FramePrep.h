@@ -53,3 +53,8 @@ PreparedFrame TakePreparedFrame(FramePipeline& pipeline);
 // Worker threads for the frames: AGIF_THREADS (environment) when it is a
 // positive number, else the machine's cores, at most 4.
 size_t FrameThreads();
+
+// How many frames to prepare at once for pictures of up to `pixels` pixels:
+// FrameThreads(), fewer where that many would hold more than about 160 MB
+// (libimagequant holds some 30 bytes a pixel while it works on a frame).
+size_t FramesInFlight(uint64_t pixels);

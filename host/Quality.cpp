@@ -155,14 +155,15 @@ bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool hol
   std::vector<liq_color> rgba = RgbaOf(picture, holes, holeColor);
   const size_t w = size_t(picture.width), h = size_t(picture.height);
   // The palette of a large frame comes from every other pixel of every other
-  // row (as fine for the colours, and a third of the time); the whole frame is
-  // then mapped to it.
-  const bool sampled = palette == nullptr && w * h >= kSampledPixels && w >= 2 && h >= 2;
+  // row (every third of every third on a very large one): as good for the
+  // colours, in a fraction of the time. The whole frame is then mapped to it.
+  const size_t step = w * h >= kSampledPixels * 16 ? 3 : w * h >= kSampledPixels ? 2 : 1;
+  const bool sampled = palette == nullptr && step > 1 && w >= step && h >= step;
   std::vector<liq_color> sample;
   if (sampled) {
-    sample.reserve((w / 2) * (h / 2));
-    for (size_t y = 0; y + 1 < h; y += 2)
-      for (size_t x = 0; x + 1 < w; x += 2) sample.push_back(rgba[y * w + x]);
+    sample.reserve((w / step) * (h / step));
+    for (size_t y = 0; y + step <= h; y += step)
+      for (size_t x = 0; x + step <= w; x += step) sample.push_back(rgba[y * w + x]);
   }
   const std::vector<liq_color>& source = sampled ? sample : rgba;
   bool anyHole = false;
@@ -181,7 +182,7 @@ bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool hol
   }
   liq.image = liq_image_create_rgba(liq.attr, rgba.data(), picture.width, picture.height, 0);
   liq_image* sampleImage =
-      sampled ? liq_image_create_rgba(liq.attr, sample.data(), int(w / 2), int(h / 2), 0) : nullptr;
+      sampled ? liq_image_create_rgba(liq.attr, sample.data(), int(w / step), int(h / step), 0) : nullptr;
   if (liq.image == nullptr || (sampled && sampleImage == nullptr)) {
     if (sampleImage) liq_image_destroy(sampleImage);
     error = "libimagequant could not take the picture";
