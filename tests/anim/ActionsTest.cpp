@@ -206,6 +206,40 @@ TEST_F(ActionsTest, AddMotionRefusesToOpenWithoutAnAnimationInProgress) {
   }
 }
 
+// Remembered entries across the two plug-ins: the first Add Motion of an
+// animation starts from the colour limit Add Still stored (blank included);
+// the next one from what the user entered in the one before.
+TEST_F(ActionsTest, TheFirstAddMotionStartsFromAddStillsColourLimit) {
+  auto shownMaxColors = [&](const TestImage& image) {
+    const RunResult r = Motion(image, {PressCancel()});
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    if (PmScriptedDialogs().size() != 1u) return std::string("(no dialog)");
+    for (const PmControlView& c : PmScriptedDialogs()[0].finalView.controls)
+      if (c.id == kMotionMaxColors) return c.text;
+    return std::string("(no field)");
+  };
+  struct Case {
+    const char* still;         // Max Colors typed in Add Still
+    const char* firstShows;    // what the first Add Motion's field starts with
+    const char* typedInFirst;  // what the user leaves in it
+    const char* secondShows;
+  } cases[] = {
+      {"64", "64", "32", "32"},
+      {"", "", "32", "32"},  // a blank limit is handed over too, over the 32 remembered before
+      {"200", "200", "", ""},
+      {"16", "16", "16", "16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("Add Still's Max Colors \"") + c.still + "\"");
+    Start(Scene(kRed, 0, 0), 3, {Type(kStillMaxColors, c.still)});
+    EXPECT_EQ(shownMaxColors(Scene(kGreen, 10, 10)), c.firstShows);
+    const RunResult first = Motion(Scene(kGreen, 10, 10), {Type(kMotionMaxColors, c.typedInFirst), PressOk()});
+    ASSERT_TRUE(first.messages.empty()) << first.messages[0];
+    ASSERT_EQ(ReadState().header.framesStored, 2);
+    EXPECT_EQ(shownMaxColors(Scene(kWhite, 20, 5)), c.secondShows);
+  }
+}
+
 TEST_F(ActionsTest, AddMotionChecksItsFieldsAndRunsAgainAfterARefusal) {
   Start(Scene(kRed, 0, 0), 3);
   const std::vector<uint8_t> before = ReadFile(kStateFileName);

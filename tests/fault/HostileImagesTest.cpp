@@ -19,6 +19,7 @@
 
 #include "tests/anim/PluginHarness.h"
 #include "tests/anim/TempDir.h"
+#include "tests/support/SanitizerLog.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define AGIF_UNDER_ASAN 1
@@ -204,9 +205,12 @@ struct Outcome {
 Outcome RunStill(const std::string& path, uint64_t limit) {
   const std::string agif = PluginDir() + "/agif";
   const std::string errors = path + ".stderr";
+  const std::string logPrefix = path + ".sanitizer";
+  const std::vector<std::string> sanitizer = SanitizerEnvironment(logPrefix);
   pid_t child = fork();
   if (child == 0) {
     setenv("AGIF_MAX_PIXELS", std::to_string(limit).c_str(), 1);
+    for (const std::string& e : sanitizer) putenv(const_cast<char*>(e.c_str()));
     if (!freopen(errors.c_str(), "w", stderr)) _exit(126);
 #if defined(AGIF_UNDER_ASAN)
     const std::string script = "exec \"$0\" \"$@\"";
@@ -226,6 +230,9 @@ Outcome RunStill(const std::string& path, uint64_t limit) {
   out.peakBytes = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
   std::ifstream in(errors);
   out.stderrText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string reports = TakeSanitizerReports(logPrefix);
+  if (!reports.empty() || out.exitCode == kSanitizerExitCode)
+    ADD_FAILURE() << "agif still " << path << " made a sanitizer report:\n" << reports;
   return out;
 }
 

@@ -50,7 +50,7 @@ std::string AsString(const std::vector<uint8_t>& bytes) { return std::string(byt
 
 struct PngCase {
   const char* name;
-  PngSpec spec;
+  PngLayout png;
   // Expected blue, green, red of the top-left pixel and of the bottom-right one.
   std::vector<int> topLeft, bottomRight;
 };
@@ -76,9 +76,9 @@ TEST_F(ReaderTest, PngLayoutsBecomeBgrBottomRowFirst) {
   };
   for (const PngCase& c : cases) {
     SCOPED_TRACE(c.name);
-    HostPicture p = Read(EncodePng(c.spec));
-    ASSERT_EQ(p.width, c.spec.width);
-    ASSERT_EQ(p.height, c.spec.height);
+    HostPicture p = Read(EncodePng(c.png));
+    ASSERT_EQ(p.width, c.png.width);
+    ASSERT_EQ(p.height, c.png.height);
     ASSERT_EQ(p.pixels.size(), size_t(p.width) * size_t(p.height) * 3);
     EXPECT_EQ(Bgr(p, 0, 0), c.topLeft);
     EXPECT_EQ(Bgr(p, p.width - 1, p.height - 1), c.bottomRight);
@@ -86,13 +86,13 @@ TEST_F(ReaderTest, PngLayoutsBecomeBgrBottomRowFirst) {
 }
 
 TEST_F(ReaderTest, InterlacedPngMatchesTheSameImageStraight) {
-  PngSpec spec{11, 9, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}};
+  PngLayout png{11, 9, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}};
   for (int i = 0; i < 11 * 9; ++i) {
-    spec.samples.insert(spec.samples.end(), {uint8_t(i), uint8_t(3 * i), uint8_t(255 - i), uint8_t(i % 3 ? 255 : 0)});
+    png.samples.insert(png.samples.end(), {uint8_t(i), uint8_t(3 * i), uint8_t(255 - i), uint8_t(i % 3 ? 255 : 0)});
   }
-  HostPicture straight = Read(EncodePng(spec));
-  spec.interlaced = true;
-  HostPicture interlaced = Read(EncodePng(spec));
+  HostPicture straight = Read(EncodePng(png));
+  png.interlaced = true;
+  HostPicture interlaced = Read(EncodePng(png));
   EXPECT_EQ(straight.pixels, interlaced.pixels);
   EXPECT_EQ(Bgr(straight, 0, 0), (std::vector<int>{255, 0, 255}));  // alpha 0
   EXPECT_EQ(Bgr(straight, 1, 0), (std::vector<int>{254, 3, 1}));
