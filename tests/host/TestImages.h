@@ -20,9 +20,9 @@ struct PngLayout {
 };
 
 std::vector<uint8_t> EncodePng(const PngLayout& layout);
-// RGB (3 components) or grey (1), top row first.
+// RGB (3 components) or grey (1), top row first; progressive: several scans.
 std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
-                                int quality = 95);
+                                int quality = 95, bool progressive = false);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteFile(const std::string& path, const std::string& bytes);
 
