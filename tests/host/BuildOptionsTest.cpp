@@ -13,9 +13,9 @@
 #include "host/ImageFile.h"
 #include "host/Quality.h"
 #include "host/TransparentColor.h"
-#include "tests/host/GifRead.h"
 #include "tests/host/RunAgif.h"
 #include "tests/host/TestImages.h"
+#include "tests/support/GifDecode.h"
 
 namespace {
 
@@ -84,10 +84,12 @@ void WritePicture(const std::string& path, const Picture& p) {
 }
 
 // The shown picture as RGB on black (what nothing covers is black).
-std::vector<uint8_t> OnBlack(const std::vector<uint8_t>& rgba) {
+std::vector<uint8_t> OnBlack(const std::vector<uint32_t>& shown) {
   std::vector<uint8_t> rgb;
-  for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-    for (int c = 0; c < 3; ++c) rgb.push_back(rgba[i + 3] ? rgba[i + size_t(c)] : 0);
+  for (uint32_t p : shown) {
+    if (p == kNoPixel) p = 0;
+    rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+  }
   return rgb;
 }
 
@@ -106,19 +108,18 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   return 10 * std::log10(255.0 * 255.0 * double(a.size()) / sum);
 }
 
-size_t DistinctColours(const std::vector<uint8_t>& rgba) {
-  std::set<uint32_t> seen;
-  for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-    if (rgba[i + 3]) seen.insert(uint32_t(rgba[i]) << 16 | uint32_t(rgba[i + 1]) << 8 | rgba[i + 2]);
+size_t DistinctColours(const std::vector<uint32_t>& shown) {
+  std::set<uint32_t> seen(shown.begin(), shown.end());
+  seen.erase(kNoPixel);
   return seen.size();
 }
 
-// The composited frames with each one repeated for its delay in `unit`
+// The composed frames with each one repeated for its delay in `unit`
 // hundredths, so GIFs whose frames were merged compare frame for frame.
-std::vector<std::vector<uint8_t>> Timeline(const DecodedGif& gif, int unit) {
-  std::vector<std::vector<uint8_t>> shown = CompositeFrames(gif), timeline;
-  for (size_t i = 0; i < shown.size(); ++i)
-    for (int t = 0; t < gif.frames[i].delay / unit; ++t) timeline.push_back(shown[i]);
+std::vector<std::vector<uint32_t>> Timeline(const DecodedGif& gif, int unit) {
+  std::vector<std::vector<uint32_t>> timeline;
+  for (size_t i = 0; i < gif.composed.size(); ++i)
+    for (int t = 0; t < gif.frames[i].delay / unit; ++t) timeline.push_back(gif.composed[i]);
   return timeline;
 }
 
@@ -164,7 +165,8 @@ TEST_F(BuildTest, QualityColoursAreKeptExactlyAndBeatThePluginsOwn) {
     DecodedGif gif = Decode("q.gif");
     ASSERT_TRUE(gif.ok) << gif.error;
     ASSERT_EQ(gif.frames.size(), 3u);
-    std::vector<std::vector<uint8_t>> shown = CompositeFrames(gif), plainShown = CompositeFrames(plain);
+    const std::vector<std::vector<uint32_t>>& shown = gif.composed;
+    const std::vector<std::vector<uint32_t>>& plainShown = plain.composed;
     for (size_t i = 0; i < 3; ++i) {
       // Colours the plug-in keeps exactly: three fewer than the limit (one left for transparent pixels).
       EXPECT_LE(DistinctColours(shown[i]), size_t(c.maxColors - 3)) << "frame " << i + 1;
@@ -237,7 +239,7 @@ TEST_F(BuildTest, OptimizedFramesShowWhatTheFullFramesShow) {
     ASSERT_TRUE(a.ok && b.ok && w.ok) << a.error << b.error;
     EXPECT_EQ(b.width, a.width);
     EXPECT_EQ(b.height, a.height);
-    std::vector<std::vector<uint8_t>> expected = Timeline(a, 10), got = Timeline(b, 10);
+    std::vector<std::vector<uint32_t>> expected = Timeline(a, 10), got = Timeline(b, 10);
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == expected[i]) << "frame " << i + 1;
     EXPECT_TRUE(Timeline(w, 10) == expected);
@@ -317,9 +319,10 @@ TEST_F(BuildTest, FpsResizeAndFolders) {
   DecodedGif gif = Decode("folder.gif");
   ASSERT_TRUE(gif.ok) << gif.error;
   ASSERT_EQ(gif.frames.size(), 3u);
-  std::vector<std::vector<uint8_t>> shown = CompositeFrames(gif);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(std::vector<uint8_t>(shown[size_t(i)].begin(), shown[size_t(i)].begin() + 3),
-                                        std::vector<uint8_t>(colours[i], colours[i] + 3)) << names[i];
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(gif.composed[size_t(i)][0],
+              uint32_t(colours[i][0]) << 16 | uint32_t(colours[i][1]) << 8 | colours[i][2])
+        << names[i];
   ASSERT_EQ(mkdir((dir / "empty").c_str(), 0755), 0);
   AgifRun empty = Build("e.gif", {}, {"empty", images[0]});
   EXPECT_EQ(empty.status, 2);
@@ -334,12 +337,11 @@ TEST_F(BuildTest, HolesComeFromAlphaOnly) {
     ASSERT_EQ(run.status, 0) << run.err;
     DecodedGif gif = Decode("out.gif");
     ASSERT_TRUE(gif.ok) << gif.error;
-    std::vector<uint8_t> first = CompositeFrames(gif)[0];
+    const std::vector<uint32_t>& first = gif.composed[0];
     const int scale = options.empty() ? 1 : 2;
     // The opaque magenta pixel is a colour, the pixels with alpha 0 are holes.
-    const uint8_t* m = first.data() + (size_t(scale) * size_t(gif.width) + size_t(scale)) * 4;
-    EXPECT_EQ((std::vector<uint8_t>(m, m + 4)), (std::vector<uint8_t>{255, 0, 255, 255}));
-    EXPECT_EQ(first[3], 0);
+    EXPECT_EQ(first[size_t(scale) * size_t(gif.width) + size_t(scale)], 0xFF00FFu);
+    EXPECT_EQ(first[0], kNoPixel);
   }
 }
 
