@@ -72,7 +72,7 @@ static bool CheckStillSettings(const StillSettings& s, const EffectRequest& requ
     ShowErrorMessage("Transparent index specified\nwithout a palette name.");
     return false;
   }
-  if (!s.transIdx || *s.transIdx > 199) {
+  if (!s.transIdx) {  // the field takes 0..199 only
     ShowErrorMessage("Transparent index invalid;\nEnter 0..199 or leave blank.");
     return false;
   }

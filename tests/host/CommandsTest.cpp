@@ -4,7 +4,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
-#include "tests/host/GifRead.h"
+#include "tests/support/GifDecode.h"
 #include "tests/host/RunAgif.h"
 #include "tests/host/TestImages.h"
 
@@ -255,19 +255,19 @@ TEST_F(AgifTest, TransparentAreasOfAnRgbaImageAreTransparentInTheGif) {
   ASSERT_TRUE(gif.ok) << gif.error;
   ASSERT_EQ(gif.frames.size(), 2u);
   const DecodedFrame& f1 = gif.frames[0];
-  ASSERT_GE(f1.transparentIndex, 0);
+  ASSERT_GE(f1.transparent, 0);
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 16; ++x) {
       bool clear = x >= 2 && x < 8 && y >= 3 && y < 7;
-      EXPECT_EQ(f1.pixels[size_t(y) * 16 + size_t(x)] == f1.transparentIndex, clear) << x << "," << y;
+      EXPECT_EQ(f1.pixels[size_t(y) * 16 + size_t(x)] == f1.transparent, clear) << x << "," << y;
     }
   // In frame 2 the faint half of the box is transparent, the solid half red.
   const DecodedFrame& f2 = gif.frames[1];
-  ASSERT_GE(f2.transparentIndex, 0);
+  ASSERT_GE(f2.transparent, 0);
   auto at = [&](int x, int y) { return int(f2.pixels[size_t(y - f2.top) * size_t(f2.width) + size_t(x - f2.left)]); };
-  EXPECT_EQ(at(10, 9), f2.transparentIndex);
+  EXPECT_EQ(at(10, 9), f2.transparent);
   int solid = at(13, 9);
-  ASSERT_NE(solid, f2.transparentIndex);
+  ASSERT_NE(solid, f2.transparent);
   EXPECT_EQ(f2.colors[size_t(solid) * 3], kRed[0]);
 }
 
@@ -279,8 +279,8 @@ TEST_F(AgifTest, TransparentColourOptionMarksThePixelsItNames) {
   ASSERT_EQ(Agif({"build", "-o", "other.gif", "--transparent-color", "1,2,3", "1.ppm", "2.ppm"}).status, 0);
   DecodedGif byDefault = DecodeGifFile(dir / "default.gif"), other = DecodeGifFile(dir / "other.gif");
   ASSERT_TRUE(byDefault.ok && other.ok);
-  EXPECT_EQ(byDefault.frames[0].pixels[0], byDefault.frames[0].transparentIndex);
-  EXPECT_EQ(other.frames[0].transparentIndex, -1);
+  EXPECT_EQ(byDefault.frames[0].pixels[0], byDefault.frames[0].transparent);
+  EXPECT_EQ(other.frames[0].transparent, -1);
 }
 
 TEST_F(AgifTest, OffsetsPlaceASmallerImage) {
@@ -380,8 +380,8 @@ TEST_F(AgifTest, DemoWritesTheSampleAnimation) {
   bool cropped = false, local = false, transparent = false;
   for (size_t i = 1; i < gif.frames.size(); ++i) {
     cropped |= gif.frames[i].width < 160 || gif.frames[i].height < 120;
-    local |= gif.frames[i].localColorMap;
-    transparent |= gif.frames[i].transparentIndex >= 0;
+    local |= gif.frames[i].localColors != 0;
+    transparent |= gif.frames[i].transparent >= 0;
   }
   EXPECT_TRUE(cropped && local && transparent);
 
