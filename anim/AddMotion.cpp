@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "anim/Actions.h"
+#include "anim/HostContext.h"
 #include "anim/StateFile.h"
 #include "frame/CellColors.h"
 #include "frame/Geometry.h"
@@ -12,16 +13,16 @@
 #include "plugin/MessageBox.h"
 
 static bool CheckMotionSettings(const MotionSettings& s) {
-  if (s.delay == -2) {
+  if (!s.delay) {
     ShowErrorMessage("Delay value is invalid;\nEnter 0..655350 milliseconds.\n(saved in 10 ms increments)");
     return false;
   }
-  if (s.x == kInvalidPosition || s.y == kInvalidPosition) {
+  if (!s.x || !s.y) {
     ShowErrorMessage(
         "Subimage position value(s) are invalid;\nEnter valid numbers or 0.\n(Values will be cropped at image edges)");
     return false;
   }
-  if (s.maxColors == -2) {
+  if (!s.maxColors) {
     ShowErrorMessage("Max Colors invalid;\nEnter 4..256 or leave blank.");
     return false;
   }
@@ -41,6 +42,13 @@ static bool OverlapsScreen(int x, int y, int w, int h, int W, int H) {
   return w > 0 && h > 0 && static_cast<int64_t>(x) + w > 0 && static_cast<int64_t>(y) + h > 0 && x < W && y < H;
 }
 
+// Where the viewer's picture before this cell may differ from frame 1.
+static Rect RepaintRectOf(const std::vector<CellRecord>& stored, Screen screen) {
+  std::vector<CellPlace> places;
+  for (const CellRecord& r : stored) places.push_back(CellPlace{Rect{r.x, r.y, r.w, r.h}, r.disposal});
+  return RepaintRect(places, screen);
+}
+
 static int32_t ShowStateProblem(StateStatus status) {
   if (status == STATE_MISSING)
     ShowErrorMessage("You have not defined the GIF image;\nUse \"KV+T AGIF-1 Add Still...\" first.");
@@ -58,20 +66,22 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   // The cell, top row first, at the typed position.
   int w = request->width;
   int h = request->height;
-  int x = s.x;
-  int y = s.y;
+  int x = *s.x;
+  int y = *s.y;
   std::vector<uint8_t> cell = FlipRows24(request->pixels, w, h);
 
   AnimHeader header;
   StateStatus status = ReadStateHeader(header);
   std::vector<uint8_t> firstFrame24;
   if (status == STATE_OK) status = ReadFirstFrame(header, firstFrame24);
+  std::vector<CellRecord> stored;
+  if (status == STATE_OK) status = ReadCellRecords(header, stored);
   if (status != STATE_OK) return ShowStateProblem(status);
   const int W = header.width;
   const int H = header.height;
 
   if (s.expandAndStore) {
-    cell = ExpandOntoScreen(firstFrame24.data(), W, H, cell.data(), w, h, x, y);
+    cell = ExpandOntoScreen(firstFrame24.data(), Screen{W, H}, cell.data(), Rect{x, y, w, h});
     x = 0;
     y = 0;
     w = W;
@@ -79,8 +89,8 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   }
   SizeClipMotion(cell, w, h, header.sizeW, header.sizeH);
 
-  CellColors colors = ReduceCellColors(*request, cell.data(), firstFrame24.data(), x, y, W, H, w, h,
-                                       header.paletteTable, header.transIdx, s.maxColors);
+  CellColors colors = ReduceCellColors(HostContextOf(*request), cell.data(), Rect{x, y, w, h}, firstFrame24.data(),
+                                       Screen{W, H}, header.paletteTable, header.transIdx, *s.maxColors);
 
   // Auto-Crop only trims a cell that covers the screen exactly; the 24-bit
   // pixels that the kept 8-bit ones stand for are cut out alongside.
@@ -88,11 +98,15 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   int cropTop = 0;
   const int fullW = w;
   if (s.autoCrop && w == W && h == H) {
-    int oldX = x;
-    int oldY = y;
-    AutoCropCell(firstFrame24.data(), x, y, W, H, w, h, colors.pixels8, colors.colorTable, colors.reservedIndex);
-    cropLeft = x - oldX;
-    cropTop = y - oldY;
+    Rect kept{x, y, w, h};
+    AutoCropCell(firstFrame24.data(), Screen{W, H}, kept, colors.pixels8, colors.colorTable, colors.reservedIndex,
+                 RepaintRectOf(stored, Screen{W, H}));
+    cropLeft = kept.x - x;
+    cropTop = kept.y - y;
+    x = kept.x;
+    y = kept.y;
+    w = kept.w;
+    h = kept.h;
   }
   if (colors.pixels8.empty() || !OverlapsScreen(x, y, w, h, W, H)) {
     ShowErrorMessage("Subimage is fully cropped;\nIt was not added.");
@@ -103,7 +117,7 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   }
 
   SortColorTable(w, h, colors.pixels8.data(), colors.colorTable, colors.numCols);
-  MarkTransparentPixels(*request, cell.data(), w, w, h, colors.pixels8.data(), colors.numCols, header.paletteTable,
+  MarkTransparentPixels(HostContextOf(*request), cell.data(), w, w, h, colors.pixels8.data(), colors.numCols, header.paletteTable,
                         header.transIdx);
   firstFrame24.clear();
   firstFrame24.shrink_to_fit();
@@ -119,7 +133,7 @@ int32_t ApplyAGIF2(EffectRequest* request) {
                    SameColorTable(header.globalColorTable, header.numCols, colors.colorTable, colors.numCols))
                       ? 0
                       : 1;
-  record.delay = s.delay;
+  record.delay = *s.delay;
   record.transparent = colors.transparent;
   record.disposal = DisposalOf(s);
   record.colorTable = colors.colorTable;

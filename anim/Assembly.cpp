@@ -21,10 +21,10 @@ static int TableBits(int count) {
 // cell is on the screen or its pixels do not fit its table.
 static bool MakeFrame(const StoredCell& cell, const AnimHeader& header, GifFrame& frame) {
   const CellRecord& r = cell.record;
-  frame.hasRgb = r.hasRgb;
+  frame.hasLocalTable = r.hasRgb != 0;
   frame.comment = r.comment;
   frame.delay = r.delay;
-  frame.numCols = std::min(r.numCols + (r.transparent == 1 ? 1 : 0), 255);
+  frame.localColors = std::min(r.numCols + (r.transparent == 1 ? 1 : 0), 255);
   frame.transIdx = r.transparent == 1 ? r.numCols : -1;
   frame.disposal = r.disposal;
 
@@ -50,7 +50,7 @@ static bool MakeFrame(const StoredCell& cell, const AnimHeader& header, GifFrame
     image.pixels = CropImage8(cell.pixels.data(), r.w, x0, y0, x0 + frame.w - 1, y0 + frame.h - 1);
   }
 
-  int count = r.hasRgb ? frame.numCols + (frame.transIdx != -1 ? 1 : 0) : std::min(header.numCols + 1, 256);
+  int count = r.hasRgb ? frame.localColors + (frame.transIdx != -1 ? 1 : 0) : std::min(header.numCols + 1, 256);
   int limit = 1 << TableBits(count);
   return std::all_of(image.pixels.begin(), image.pixels.end(), [limit](uint8_t v) { return v < limit; });
 }
@@ -75,8 +75,10 @@ const char* AssembleAnimation() {
 
   int loopCount = header.cycle != 0 ? header.numCycles : 0;
   const char* failure = WriteGifOutput(header.gifFileName, [&](FILE* file) {
-    return WriteAnimGIF(file, frames.data(), loopCount, static_cast<int>(frames.size()), header.width, header.height,
-                        header.globalColorTable, header.numCols, header.gifComment.c_str());
+    const GifWriteError error = WriteAnimGIF(file, frames.data(), loopCount, static_cast<int>(frames.size()),
+                                             header.width, header.height, header.globalColorTable, header.numCols,
+                                             header.gifComment.c_str());
+    return error == GifWriteError::None ? nullptr : GifWriteErrorText(error);
   });
   if (failure != nullptr) return failure;
   // A GIF given the state file's own name has just taken its place: it stays.

@@ -115,10 +115,10 @@ int64_t FirstFrameBytes(const AnimHeader& h) {
   return static_cast<int64_t>(h.width) * static_cast<int64_t>(h.height) * 3;
 }
 
-// Walks the header's stored cells and gives the offset just past the last one.
-// Nothing is allocated from the file's sizes before they have been checked
-// against its length.
-StateStatus FindDataEnd(int fd, const AnimHeader& h, int64_t& end) {
+// Walks the header's stored cells and gives the offset just past the last one,
+// and, when `records` is given, every stored cell's record. Nothing is
+// allocated from the file's sizes before they have been checked against its length.
+StateStatus FindDataEnd(int fd, const AnimHeader& h, int64_t& end, std::vector<CellRecord>* records = nullptr) {
   if (h.numFrames < 2 || h.numFrames > 99) return STATE_DAMAGED;
   if (h.framesStored < 1 || h.framesStored > h.numFrames) return STATE_DAMAGED;
   if (h.width <= 0 || h.height <= 0 || h.width > 65535 || h.height > 65535) return STATE_DAMAGED;
@@ -136,6 +136,7 @@ StateStatus FindDataEnd(int fd, const AnimHeader& h, int64_t& end) {
     if (cell.numCols < 1 || cell.numCols > 256 || cell.disposal < 0 || cell.disposal > 3) return STATE_DAMAGED;
     pos += static_cast<int64_t>(kCellRecordSize) + static_cast<int64_t>(cell.w) * cell.h;
     if (pos > length) return STATE_DAMAGED;
+    if (records != nullptr) records->push_back(std::move(cell));
   }
   end = pos;
   return STATE_OK;
@@ -285,6 +286,14 @@ StateStatus ReadFirstFrame(const AnimHeader& header, std::vector<uint8_t>& first
   firstFrame24.assign(static_cast<size_t>(FirstFrameBytes(header)), 0);
   if (!ReadAllAt(file.fd, kAnimHeaderSize, firstFrame24.data(), firstFrame24.size())) return STATE_DAMAGED;
   return STATE_OK;
+}
+
+StateStatus ReadCellRecords(const AnimHeader& header, std::vector<CellRecord>& records) {
+  Fd file(open(kStateFileName, O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) return STATE_MISSING;
+  int64_t end = 0;
+  records.clear();
+  return FindDataEnd(file.fd, header, end, &records);
 }
 
 StateStatus AppendCell(const CellRecord& cell, const uint8_t* cellPixels, AnimHeader& header, AppendUndo& undo) {

@@ -96,6 +96,9 @@ StateStatus CheckStateFile(const AnimHeader& header);
 // Frame 1's 24-bit pixels (after a successful check).
 StateStatus ReadFirstFrame(const AnimHeader& header, std::vector<uint8_t>& firstFrame24);
 
+// The records of every stored cell, frame 1 first, without their pixels.
+StateStatus ReadCellRecords(const AnimHeader& header, std::vector<CellRecord>& records);
+
 // What an append replaced, so that it can be undone.
 struct AppendUndo {
   int64_t oldLength = 0;

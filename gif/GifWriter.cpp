@@ -65,8 +65,8 @@ void PutImage(const GifFrame& f, int globalCodeSize, FILE* stream) {
   PutWordLE(f.w, stream);
   PutWordLE(f.h, stream);
   int codeSize = globalCodeSize;
-  if (f.hasRgb != 0) {
-    const int lb = BitsFor(f.numCols + (f.transIdx != -1 ? 1 : 0));
+  if (f.hasLocalTable) {
+    const int lb = BitsFor(f.localColors + (f.transIdx != -1 ? 1 : 0));
     fputc(0x80 | (lb - 1), stream);
     PutColorTable(f.image.colorTable, 1 << lb, stream);
     codeSize = lb == 1 ? 2 : lb;
@@ -95,18 +95,30 @@ void PutWordLE(int value, FILE* stream) {
   fputc((value >> 8) & 0xFF, stream);
 }
 
-const char* WriteAnimGIF(FILE* file, const GifFrame* frames, int loopCount, int numFrames, int width, int height,
-                         const ColorTable& globalColorTable, int numCols, const char* gifComment) {
-  int count = numCols + 1;
+const char* GifWriteErrorText(GifWriteError error) {
+  switch (error) {
+    case GifWriteError::None:
+      return "";
+    case GifWriteError::FileNotOpen:
+      return "Could not open file for writing";
+    case GifWriteError::Io:
+      return "File i/o error";
+  }
+  return "File i/o error";
+}
+
+GifWriteError WriteAnimGIF(FILE* file, const GifFrame* frames, int loopCount, int numFrames, int width, int height,
+                           const ColorTable& globalColorTable, int globalColors, const char* gifComment) {
+  int count = globalColors + 1;
   if (count > 256) count = 256;
   const int bits = BitsFor(count);
   const int globalCodeSize = bits == 1 ? 2 : bits;
 
   if (file == nullptr) {
     fputs("WriteGIF: file not open for writing\n", stderr);
-    return "Could not open file for writing";
+    return GifWriteError::FileNotOpen;
   }
-  fprintf(stderr, "WrGIF: pic=%lx, w,h=%dx%d, numcols=%d, Bits%d,Cmap=%d\n", 0UL, width, height, numCols, bits,
+  fprintf(stderr, "WrGIF: pic=%lx, w,h=%dx%d, numcols=%d, Bits%d,Cmap=%d\n", 0UL, width, height, globalColors, bits,
           1 << bits);
 
   fwrite("GIF89a", 1, 6, file);
@@ -130,6 +142,5 @@ const char* WriteAnimGIF(FILE* file, const GifFrame* frames, int loopCount, int 
   // Buffered bytes must reach the file before the error test, or a failed
   // write would pass for success.
   fflush(file);
-  if (ferror(file)) return "File i/o error";
-  return nullptr;
+  return ferror(file) ? GifWriteError::Io : GifWriteError::None;
 }

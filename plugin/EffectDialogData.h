@@ -1,6 +1,7 @@
 // The plug-in's own record: made once at registration, handed to the host in
 // PluginInfo and back in every EffectRequest; it keeps the user's last entries
-// for as long as the plug-in is loaded. One layout per plug-in.
+// for as long as the plug-in is loaded. One layout per plug-in: agstill's
+// StillDialogData, agmotion's MotionDialogData.
 #pragma once
 
 #include <cstdint>
@@ -40,9 +41,3 @@ struct MotionDialogData {
   int32_t restorePrevious = 0;
   std::string comment;
 };
-
-#if defined(AGIF_STILL)
-using EffectDialogData = StillDialogData;
-#elif defined(AGIF_MOTION)
-using EffectDialogData = MotionDialogData;
-#endif
