@@ -300,6 +300,34 @@ TEST_F(AgifTest, OffsetsPlaceASmallerImage) {
   EXPECT_EQ(gif.frames[2].top, 0);  // cut to the screen
 }
 
+// Positions at the ends of 32 bits: every sum with them is made in 64 bits
+// (the sanitizer build stops at a signed overflow), and a cell with nothing on
+// the screen is refused as fully cropped, the animation left as it was.
+TEST_F(AgifTest, PositionsAtTheEndsOf32BitsShowNothingAndAreRefused) {
+  ASSERT_EQ(Agif({"still", "-o", "out.gif", "-n", "3", Frame("1.png", 0, 0)}).status, 0);
+  const std::string before = ReadWholeFile(dir / kStateFile);
+  const std::string moved = Frame("2.png", 6, 6);
+  const std::vector<std::vector<std::string>> calls = {
+      {"--offset", "2147483647,0"},
+      {"--offset", "2147483647,0", "--expand"},
+      {"--offset", "-2147483647,0"},
+      {"--offset", "-2147483647,0", "--expand"},
+      {"--offset", "0,-2147483647"},  // y from the top: 2147483646
+      {"--offset", "2147483647,-2147483647", "--base-height", "2147483647"},
+      {"--offset", "2147483647,0", "--no-auto-crop"},
+  };
+  for (const std::vector<std::string>& options : calls) {
+    std::vector<std::string> args = {"motion"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(moved);
+    SCOPED_TRACE(::testing::PrintToString(args));
+    AgifRun run = Agif(args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("Subimage is fully cropped;\nIt was not added."), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(dir / kStateFile), before);
+  }
+}
+
 TEST_F(AgifTest, ShortDelayGetsANoteButIsStored) {
   AgifRun run = Agif({"build", "-o", "fast.gif", "--delay", "10", Frame("1.png", 0, 0), Frame("2.png", 8, 8)});
   EXPECT_EQ(run.status, 0) << run.err;
