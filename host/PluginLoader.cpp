@@ -18,6 +18,8 @@ std::deque<LoadedPlugin>& LoadedPlugins() {
   return plugins;
 }
 
+}  // namespace
+
 std::string ProgramDirectory() {
   std::string buffer(4096, '\0');
   ssize_t n = readlink("/proc/self/exe", &buffer[0], buffer.size() - 1);
@@ -27,8 +29,6 @@ std::string ProgramDirectory() {
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : buffer.substr(0, slash);
 }
-
-}  // namespace
 
 std::string PluginDirectory() {
   const char* dir = std::getenv("AGIF_PLUGIN_DIR");

@@ -18,6 +18,8 @@ struct LoadedPlugin {
 
 // The folder in AGIF_PLUGIN_DIR, or else the folder of the running program.
 std::string PluginDirectory();
+// The folder of the running program ("." when it cannot be told).
+std::string ProgramDirectory();
 
 // Opens `dir`/`fileName`, registers it (InitilizePlugin with a zeroed
 // PluginInfo whose hab is 1 and hmodPlugin is the module) and finds the entry

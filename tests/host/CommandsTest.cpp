@@ -4,7 +4,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
-#include "tests/host/GifRead.h"
+#include "tests/support/GifDecode.h"
 #include "tests/host/RunAgif.h"
 #include "tests/host/TestImages.h"
 
@@ -20,8 +20,8 @@ struct AgifTest : ::testing::Test {
 
   // A 24 x 16 sky with a 4 x 4 box at (x, y).
   std::string Frame(const std::string& name, int x, int y, const uint8_t* box = kRed) {
-    PngSpec spec{24, 16, PNG_COLOR_TYPE_RGB, 8, false, RgbWithBox(24, 16, kSky, x, y, x + 4, y + 4, box), {}, {}};
-    WriteFile(dir / name, EncodePng(spec));
+    PngLayout png{24, 16, PNG_COLOR_TYPE_RGB, 8, false, RgbWithBox(24, 16, kSky, x, y, x + 4, y + 4, box), {}, {}};
+    WriteFile(dir / name, EncodePng(png));
     return name;
   }
   AgifRun Agif(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
@@ -235,39 +235,39 @@ TEST_F(AgifTest, UnreadableImagesExitTwoNamingTheFile) {
 
 TEST_F(AgifTest, TransparentAreasOfAnRgbaImageAreTransparentInTheGif) {
   // Frame 1: opaque sky with a clear 6 x 4 window at (2, 3); frame 2 moves a box.
-  PngSpec spec{16, 12, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}};
+  PngLayout png{16, 12, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}};
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 16; ++x) {
       bool clear = x >= 2 && x < 8 && y >= 3 && y < 7;
-      spec.samples.insert(spec.samples.end(), {kSky[0], kSky[1], kSky[2], uint8_t(clear ? 0 : 255)});
+      png.samples.insert(png.samples.end(), {kSky[0], kSky[1], kSky[2], uint8_t(clear ? 0 : 255)});
     }
-  WriteFile(dir / "1.png", EncodePng(spec));
+  WriteFile(dir / "1.png", EncodePng(png));
   // Frame 2: the same, with a box at (10, 8) whose left half is only faintly there.
   for (int y = 8; y < 11; ++y)
     for (int x = 10; x < 14; ++x) {
-      uint8_t* p = &spec.samples[(size_t(y) * 16 + size_t(x)) * 4];
+      uint8_t* p = &png.samples[(size_t(y) * 16 + size_t(x)) * 4];
       p[0] = kRed[0], p[1] = kRed[1], p[2] = kRed[2], p[3] = x < 12 ? 100 : 255;
     }
-  WriteFile(dir / "2.png", EncodePng(spec));
+  WriteFile(dir / "2.png", EncodePng(png));
   AgifRun run = Agif({"build", "-o", "out.gif", "1.png", "2.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   DecodedGif gif = DecodeGifFile(dir / "out.gif");
   ASSERT_TRUE(gif.ok) << gif.error;
   ASSERT_EQ(gif.frames.size(), 2u);
   const DecodedFrame& f1 = gif.frames[0];
-  ASSERT_GE(f1.transparentIndex, 0);
+  ASSERT_GE(f1.transparent, 0);
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 16; ++x) {
       bool clear = x >= 2 && x < 8 && y >= 3 && y < 7;
-      EXPECT_EQ(f1.pixels[size_t(y) * 16 + size_t(x)] == f1.transparentIndex, clear) << x << "," << y;
+      EXPECT_EQ(f1.pixels[size_t(y) * 16 + size_t(x)] == f1.transparent, clear) << x << "," << y;
     }
   // In frame 2 the faint half of the box is transparent, the solid half red.
   const DecodedFrame& f2 = gif.frames[1];
-  ASSERT_GE(f2.transparentIndex, 0);
+  ASSERT_GE(f2.transparent, 0);
   auto at = [&](int x, int y) { return int(f2.pixels[size_t(y - f2.top) * size_t(f2.width) + size_t(x - f2.left)]); };
-  EXPECT_EQ(at(10, 9), f2.transparentIndex);
+  EXPECT_EQ(at(10, 9), f2.transparent);
   int solid = at(13, 9);
-  ASSERT_NE(solid, f2.transparentIndex);
+  ASSERT_NE(solid, f2.transparent);
   EXPECT_EQ(f2.colors[size_t(solid) * 3], kRed[0]);
 }
 
@@ -279,13 +279,13 @@ TEST_F(AgifTest, TransparentColourOptionMarksThePixelsItNames) {
   ASSERT_EQ(Agif({"build", "-o", "other.gif", "--transparent-color", "1,2,3", "1.ppm", "2.ppm"}).status, 0);
   DecodedGif byDefault = DecodeGifFile(dir / "default.gif"), other = DecodeGifFile(dir / "other.gif");
   ASSERT_TRUE(byDefault.ok && other.ok);
-  EXPECT_EQ(byDefault.frames[0].pixels[0], byDefault.frames[0].transparentIndex);
-  EXPECT_EQ(other.frames[0].transparentIndex, -1);
+  EXPECT_EQ(byDefault.frames[0].pixels[0], byDefault.frames[0].transparent);
+  EXPECT_EQ(other.frames[0].transparent, -1);
 }
 
 TEST_F(AgifTest, OffsetsPlaceASmallerImage) {
   ASSERT_EQ(Agif({"still", "-o", "out.gif", "-n", "3", Frame("1.png", 0, 0)}).status, 0);
-  PngSpec small{4, 4, PNG_COLOR_TYPE_RGB, 8, false, RgbWithBox(4, 4, kRed, 0, 0, 0, 0, kRed), {}, {}};
+  PngLayout small{4, 4, PNG_COLOR_TYPE_RGB, 8, false, RgbWithBox(4, 4, kRed, 0, 0, 0, 0, kRed), {}, {}};
   WriteFile(dir / "small.png", EncodePng(small));
   // y from the top is the picture's height less the offset from its bottom, the image's height and 1.
   ASSERT_EQ(Agif({"motion", "--offset", "3,2", "--base-height", "16", "small.png"}).status, 0);
@@ -300,6 +300,34 @@ TEST_F(AgifTest, OffsetsPlaceASmallerImage) {
   EXPECT_EQ(gif.frames[2].top, 0);  // cut to the screen
 }
 
+// Positions at the ends of 32 bits: every sum with them is made in 64 bits
+// (the sanitizer build stops at a signed overflow), and a cell with nothing on
+// the screen is refused as fully cropped, the animation left as it was.
+TEST_F(AgifTest, PositionsAtTheEndsOf32BitsShowNothingAndAreRefused) {
+  ASSERT_EQ(Agif({"still", "-o", "out.gif", "-n", "3", Frame("1.png", 0, 0)}).status, 0);
+  const std::string before = ReadWholeFile(dir / kStateFile);
+  const std::string moved = Frame("2.png", 6, 6);
+  const std::vector<std::vector<std::string>> calls = {
+      {"--offset", "2147483647,0"},
+      {"--offset", "2147483647,0", "--expand"},
+      {"--offset", "-2147483647,0"},
+      {"--offset", "-2147483647,0", "--expand"},
+      {"--offset", "0,-2147483647"},  // y from the top: 2147483646
+      {"--offset", "2147483647,-2147483647", "--base-height", "2147483647"},
+      {"--offset", "2147483647,0", "--no-auto-crop"},
+  };
+  for (const std::vector<std::string>& options : calls) {
+    std::vector<std::string> args = {"motion"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(moved);
+    SCOPED_TRACE(::testing::PrintToString(args));
+    AgifRun run = Agif(args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("Subimage is fully cropped;\nIt was not added."), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(dir / kStateFile), before);
+  }
+}
+
 TEST_F(AgifTest, ShortDelayGetsANoteButIsStored) {
   AgifRun run = Agif({"build", "-o", "fast.gif", "--delay", "10", Frame("1.png", 0, 0), Frame("2.png", 8, 8)});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -309,17 +337,34 @@ TEST_F(AgifTest, ShortDelayGetsANoteButIsStored) {
   EXPECT_EQ(gif.frames[1].delay, 1);
 }
 
-TEST_F(AgifTest, WriterDiagnosticsComeAfterTheMessages) {
+// The writer's trace line is for whoever debugs: shown only with -v, and then
+// after the message box text.
+TEST_F(AgifTest, WriterDiagnosticsOnlyWithVerboseAndAfterTheMessages) {
   ASSERT_EQ(Agif({"still", "-o", "out.gif", "-n", "2", Frame("1.png", 0, 0)}).status, 0);
   // The GIF's name is taken by a folder now, so the last Add Motion cannot write it.
   ASSERT_EQ(mkdir((dir / "out.gif").c_str(), 0755), 0);
-  AgifRun run = Agif({"motion", Frame("2.png", 8, 8)});
-  EXPECT_EQ(run.status, 1) << run.err;
-  ASSERT_FALSE(run.err.empty());
-  // The message box text first; the writer's lines, if any, after it.
-  EXPECT_NE(run.err.rfind("WrGIF", 0), 0u) << run.err;
-  EXPECT_NE(run.err.rfind("WriteGIF", 0), 0u) << run.err;
-  EXPECT_TRUE(FileExists(dir / kStateFile)) << "the stored frames are kept for another try";
+  AgifRun quiet = Agif({"motion", Frame("2.png", 8, 8)});
+  EXPECT_EQ(quiet.status, 1) << quiet.err;
+  ASSERT_FALSE(quiet.err.empty());
+  EXPECT_EQ(quiet.err.find("WriteGIF"), std::string::npos) << quiet.err;
+  ASSERT_TRUE(FileExists(dir / kStateFile)) << "the stored frames are kept for another try";
+
+  AgifRun verbose = Agif({"motion", "-v", Frame("2.png", 8, 8)});
+  EXPECT_EQ(verbose.status, 1) << verbose.err;
+  // The target could not be opened: the writer's line for a null stream.
+  const size_t trace = verbose.err.find("WriteGIF: file not open for writing\n");
+  ASSERT_NE(trace, std::string::npos) << verbose.err;
+  EXPECT_EQ(verbose.err.substr(0, trace), "Could not open file for writing\n");
+  EXPECT_TRUE(FileExists(dir / kStateFile));
+}
+
+TEST_F(AgifTest, ABuildPrintsNoWriterTraceUnlessAsked) {
+  AgifRun plain = Agif({"build", "-q", "-o", "a.gif", Frame("1.png", 0, 0), Frame("2.png", 8, 8)});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err.find("WrGIF"), std::string::npos) << plain.err;
+  AgifRun verbose = Agif({"build", "-q", "-v", "-o", "b.gif", Frame("1.png", 0, 0), Frame("2.png", 8, 8)});
+  ASSERT_EQ(verbose.status, 0) << verbose.err;
+  EXPECT_NE(verbose.err.find("WrGIF: pic=0, w,h="), std::string::npos) << verbose.err;
 }
 
 TEST_F(AgifTest, DemoWritesTheSampleAnimation) {
@@ -335,8 +380,8 @@ TEST_F(AgifTest, DemoWritesTheSampleAnimation) {
   bool cropped = false, local = false, transparent = false;
   for (size_t i = 1; i < gif.frames.size(); ++i) {
     cropped |= gif.frames[i].width < 160 || gif.frames[i].height < 120;
-    local |= gif.frames[i].localColorMap;
-    transparent |= gif.frames[i].transparentIndex >= 0;
+    local |= gif.frames[i].localColors != 0;
+    transparent |= gif.frames[i].transparent >= 0;
   }
   EXPECT_TRUE(cropped && local && transparent);
 

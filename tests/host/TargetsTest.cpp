@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "tests/host/GifRead.h"
+#include "tests/support/GifDecode.h"
 #include "tests/host/RunAgif.h"
 #include "tests/support/SanitizerLog.h"
 
