@@ -227,6 +227,7 @@ bool MakeSharedPalette(const std::vector<std::string>& images, FramePrep& prep, 
 // --optimize leaves the cells' places and sizes to the host.
 std::string OptimizeConflict(const FieldOptions& fields) {
   if (fields.expand.value_or(false)) return "--expand";
+  if (fields.transparentIndex) return "--transparent-index";  // colours the host cannot see become transparent
   if (fields.sizeW || fields.sizeH) return fields.sizeW ? "--size-w" : "--size-h";
   if (fields.dispose && (*fields.dispose == "background" || *fields.dispose == "previous"))
     return "--dispose " + *fields.dispose;

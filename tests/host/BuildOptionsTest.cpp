@@ -270,9 +270,16 @@ TEST_F(BuildTest, FramesThatChangeNothingLengthenTheFrameBefore) {
   AgifRun one = Build("one.gif", {"--optimize"}, same);
   EXPECT_EQ(one.status, 2);
   EXPECT_NE(one.err.find("the 6 images given make 1 different frames"), std::string::npos) << one.err;
-  AgifRun expand = Build("x.gif", {"--optimize", "--expand"}, images);
-  EXPECT_EQ(expand.status, 2);
-  EXPECT_NE(expand.err.find("--expand"), std::string::npos) << expand.err;
+  for (const std::vector<std::string>& conflict :
+       {std::vector<std::string>{"--expand"}, {"--dispose", "background"}, {"--size-w", "10"},
+        {"--palette", "p", "--transparent-index", "3"}}) {
+    std::vector<std::string> options = {"--optimize"};
+    options.insert(options.end(), conflict.begin(), conflict.end());
+    AgifRun refused = Build("x.gif", options, images);
+    EXPECT_EQ(refused.status, 2) << conflict[0];
+    EXPECT_NE(refused.err.find("cannot be used with " + conflict[conflict.size() == 4 ? 2 : 0]), std::string::npos)
+        << refused.err;
+  }
 }
 
 TEST_F(BuildTest, FpsResizeAndFolders) {
