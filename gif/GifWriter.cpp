@@ -95,8 +95,12 @@ void PutWordLE(int value, FILE* stream) {
   fputc((value >> 8) & 0xFF, stream);
 }
 
-const char* WriteAnimGIF(FILE* file, const GifFrame* frames, int loopCount, int numFrames, int width, int height,
-                         const ColorTable& globalColorTable, int numCols, const char* gifComment) {
+namespace {
+
+// `frameAt(i)` gives frame i, or null to stop.
+const char* WriteStream(FILE* file, const std::function<const GifFrame*(int)>& frameAt, int loopCount, int numFrames,
+                        int width, int height, const ColorTable& globalColorTable, int numCols,
+                        const char* gifComment) {
   int count = numCols + 1;
   if (count > 256) count = 256;
   const int bits = BitsFor(count);
@@ -109,21 +113,24 @@ const char* WriteAnimGIF(FILE* file, const GifFrame* frames, int loopCount, int 
   fprintf(stderr, "WrGIF: pic=%lx, w,h=%dx%d, numcols=%d, Bits%d,Cmap=%d\n", 0UL, width, height, numCols, bits,
           1 << bits);
 
+  const GifFrame* first = numFrames > 0 ? frameAt(0) : nullptr;
+  if (numFrames > 0 && first == nullptr) return "File i/o error";
   fwrite("GIF89a", 1, 6, file);
   PutWordLE(width, file);
   PutWordLE(height, file);
   fputc(0x80 | 0x70 | (bits - 1), file);
-  fputc(numFrames > 0 && frames[0].transIdx != -1 ? (frames[0].transIdx & 0xFF) : 0, file);
+  fputc(first != nullptr && first->transIdx != -1 ? (first->transIdx & 0xFF) : 0, file);
   fputc(0x00, file);
   PutColorTable(globalColorTable, 1 << bits, file);
 
   PutLoopBlock(loopCount, file);
   PutComment(gifComment, file);
   for (int i = 0; i < numFrames; ++i) {
-    const GifFrame& f = frames[i];
-    PutComment(f.comment.c_str(), file);
-    PutGraphicControl(f, file);
-    PutImage(f, globalCodeSize, file);
+    const GifFrame* f = i == 0 ? first : frameAt(i);
+    if (f == nullptr) return "File i/o error";
+    PutComment(f->comment.c_str(), file);
+    PutGraphicControl(*f, file);
+    PutImage(*f, globalCodeSize, file);
   }
   fputc(0x3B, file);
 
@@ -132,4 +139,25 @@ const char* WriteAnimGIF(FILE* file, const GifFrame* frames, int loopCount, int 
   fflush(file);
   if (ferror(file)) return "File i/o error";
   return nullptr;
+}
+
+}  // namespace
+
+const char* WriteAnimGIF(FILE* file, const GifFrame* frames, int loopCount, int numFrames, int width, int height,
+                         const ColorTable& globalColorTable, int numCols, const char* gifComment) {
+  return WriteStream(
+      file, [frames](int i) { return &frames[i]; }, loopCount, numFrames, width, height, globalColorTable, numCols,
+      gifComment);
+}
+
+const char* WriteAnimGIF(FILE* file, const GifFrameSource& frameAt, int loopCount, int numFrames, int width,
+                         int height, const ColorTable& globalColorTable, int numCols, const char* gifComment) {
+  GifFrame current;
+  return WriteStream(
+      file,
+      [&](int i) -> const GifFrame* {
+        current = GifFrame{};  // the frame before goes first
+        return frameAt(i, current) ? &current : nullptr;
+      },
+      loopCount, numFrames, width, height, globalColorTable, numCols, gifComment);
 }

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "anim/StateFile.h"
 
 #include "host/FieldScript.h"
@@ -94,7 +96,9 @@ EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, 
     steps.push_back(PmScriptAction{PM_CLOSE, 0, "", 0});
     PmScriptedInstall(steps);
   }
-  const FileStamp before = user == USER_TERMINAL ? StampOf(kStateFileName) : FileStamp{};
+  const char* stateFolder = std::getenv(kStateFolderSetting);  // a build's private folder
+  const std::string statePath = std::string(stateFolder && *stateFolder ? stateFolder : ".") + "/" + kStateFileName;
+  const FileStamp before = user == USER_TERMINAL ? StampOf(statePath.c_str()) : FileStamp{};
   WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, kHostPointer, FALSE));
   StderrCapture capture;
   bool captured = BeginStderrCapture(capture);
@@ -105,7 +109,7 @@ EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, 
   if (user == USER_TERMINAL) {
     outcome.closedByOk = outcome.result == 0 && pointer == SPTR_ARROW;
     outcome.okRefused = outcome.result == 0 && pointer == SPTR_WAIT;
-    outcome.nothingStored = outcome.closedByOk && SameStamp(before, StampOf(kStateFileName));
+    outcome.nothingStored = outcome.closedByOk && SameStamp(before, StampOf(statePath.c_str()));
     return outcome;
   }
   for (const PmRecordedMessageBox& box : PmScriptedMessageBoxes()) outcome.messages.push_back(box.text);

@@ -25,3 +25,9 @@ std::string PluginDirectory();
 // record returned stays valid. On failure returns null and sets `error` to a
 // sentence naming the file.
 const LoadedPlugin* LoadPlugin(const std::string& dir, const char* fileName, std::string& error);
+
+// The same, registered from an empty scratch folder and back: registering
+// agstill removes the state file of the current folder (as a host that
+// starts once per session discards a stale animation), and a host that
+// starts anew for every call must not lose the animation in progress that way.
+const LoadedPlugin* LoadPluginAside(const std::string& dir, const char* fileName, std::string& error);

@@ -42,7 +42,7 @@ extern "C" __attribute__((visibility("default"))) int32_t InitilizePlugin(Plugin
 
 #if defined(AGIF_STILL)
   // A half-built animation does not survive the next registration of Add Still.
-  DeleteStateFile();
+  RemoveStateFile(DefaultStateFileAccess());
 #endif
 
   EffectDialogData* data = gAllocateDialogData();

@@ -24,6 +24,10 @@ MRESULT MotionFieldsProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinSetWindowPtr(hwnd, QWL_USER, request);
       auto& data = *static_cast<MotionDialogData*>(request->pluginData);
       data.hwndDialog = hwnd;
+      // As the checks before the dialog leave it: the animation they read.
+      StateFile file;
+      data.animationAtStart = OpenStateFile(file, data.stateFile) == StateError::kNone ? SeenAnimation(file)
+                                                                                     : AnimationSeen{};
       FillMotionDialog(hwnd, data, *request);
       ApplyPresetTexts(hwnd);
       return MRFROMLONG(TRUE);

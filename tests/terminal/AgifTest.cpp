@@ -15,11 +15,11 @@ namespace {
 std::string AgifProgram() { return ShellWord(BinDir() + "/agif"); }
 
 // The animation state file that agif left in the run's folder.
-StateFile StateIn(const PaneRun& run) {
-  StateFile state;
+StateContents StateIn(const PaneRun& run) {
+  StateContents state;
   char* here = getcwd(nullptr, 0);
   if (chdir(run.dir.c_str()) == 0) {
-    EXPECT_EQ(ReadStateFile(state), STATE_OK);
+    EXPECT_EQ(ReadStateContents(state), StateError::kNone);
     EXPECT_EQ(chdir(here), 0);
   }
   std::free(here);
@@ -63,7 +63,7 @@ TEST_F(AgifDialogs, AddStillRefusesABadDelayThenCreates) {
   TmuxType(run.pane, "500");
   TmuxKeys(run.pane, {"Enter"});
   ASSERT_EQ(WaitForExit(run), 0) << FileIn(run, "stderr.txt");
-  StateFile state = StateIn(run);
+  StateContents state = StateIn(run);
   EXPECT_EQ(state.header.framesStored, 1);
   ASSERT_EQ(state.cells.size(), 1u);
   EXPECT_EQ(state.cells[0].record.delay, 500);  // milliseconds, as typed
@@ -81,7 +81,7 @@ TEST_F(AgifDialogs, AddMotionShowsTheCounterAndTakesADisposalMnemonic) {
   EXPECT_NE(screen.find("( ) Don't dispose"), std::string::npos) << screen;
   TmuxKeys(run.pane, {"Enter"});
   ASSERT_EQ(WaitForExit(run), 0) << FileIn(run, "stderr.txt");
-  StateFile state = StateIn(run);
+  StateContents state = StateIn(run);
   EXPECT_EQ(state.header.framesStored, 2);
   ASSERT_EQ(state.cells.size(), 2u);
   EXPECT_EQ(state.cells[1].record.disposal, 2);  // restore to background
