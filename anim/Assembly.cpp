@@ -90,9 +90,14 @@ const char* AssembleAnimation(StateFile& file, const CellRecord& lastCell, std::
   };
 
   int loopCount = header.cycle != 0 ? header.numCycles : 0;
-  const char* failure = WriteGifOutput(header.gifFileName, [&](FILE* out) {
-    return WriteAnimGIF(out, frameAt, loopCount, header.numFrames, header.width, header.height,
-                        header.globalColorTable, header.numCols, header.gifComment.c_str());
+  const char* failure = WriteGifOutput(header.gifFileName, [&](FILE* out) -> const char* {
+    try {
+      return WriteAnimGIF(out, frameAt, loopCount, header.numFrames, header.width, header.height,
+                          header.globalColorTable, header.numCols, header.gifComment.c_str());
+    } catch (...) {
+      thrown = std::current_exception();
+      return "File i/o error";
+    }
   });
   if (thrown) std::rethrow_exception(thrown);
   if (failure != nullptr) return damaged != nullptr ? damaged : failure;

@@ -8,7 +8,8 @@
 # with a few flat colours each, starts the animation with agif still, adds all
 # but the last frame with agif motion (Auto-Crop off, so every cell is stored
 # at full size), then times the last agif motion. Prints its maximum resident
-# set size, the state file's size before the last call and the GIF's size.
+# set size (and that of the append before it), the state file's size before
+# the last call, the GIF's size and its checksum.
 set -euo pipefail
 build=${1:?usage: assembly_memory.sh BUILD_DIR [FRAMES] [SIDE]}
 frames=${2:-99}
@@ -34,9 +35,12 @@ for k in range(1, n + 1):
 PY
 
 "$agif" still -q -o out.gif -n "$frames" --delay 100 f001.ppm
-for ((k = 2; k < frames; ++k)); do
+for ((k = 2; k < frames - 1; ++k)); do
   "$agif" motion -q --no-auto-crop "$(printf 'f%03d.ppm' "$k")"
 done
+# The call before the last, for comparison: an append only.
+/usr/bin/time -v "$agif" motion -q --no-auto-crop "$(printf 'f%03d.ppm' "$((frames - 1))")" 2> time.txt
+append_rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' time.txt)
 state=$(stat -c %s KVTAGIF1.DAT)
 /usr/bin/time -v "$agif" motion -q --no-auto-crop "$(printf 'f%03d.ppm' "$frames")" 2> time.txt || {
   cat time.txt >&2
@@ -45,5 +49,5 @@ state=$(stat -c %s KVTAGIF1.DAT)
 rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' time.txt)
 wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' time.txt)
 echo "frames=$frames side=$side state_bytes=$state gif_bytes=$(stat -c %s out.gif)"
-echo "last_motion_max_rss_kb=$rss wall=$wall"
+echo "last_motion_max_rss_kb=$rss wall=$wall (the append before it: $append_rss kB)"
 echo "gif_md5=$(md5sum < out.gif | cut -d' ' -f1)"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,16 @@ inline int32_t& DialogsNotified() {
   return count;
 }
 
+// Run when a dialog has opened, before the user acts: a test's way to have
+// something happen while the dialog is on the screen.
+inline std::function<void()>& WhileDialogOpen() {
+  static std::function<void()> action;
+  return action;
+}
+
 inline int32_t NoteDialogOpened(HWND) {
   ++DialogsNotified();
+  if (WhileDialogOpen()) WhileDialogOpen()();
   return 0;
 }
 
