@@ -14,16 +14,16 @@
 #include "plugin/MessageBox.h"
 
 static bool CheckMotionSettings(const MotionSettings& s) {
-  if (s.delay == -2) {
+  if (!s.delay) {
     ShowErrorMessage("Delay value is invalid;\nEnter 0..655350 milliseconds.\n(saved in 10 ms increments)");
     return false;
   }
-  if (s.x == kInvalidPosition || s.y == kInvalidPosition) {
+  if (!s.x || !s.y) {
     ShowErrorMessage(
         "Subimage position value(s) are invalid;\nEnter valid numbers or 0.\n(Values will be cropped at image edges)");
     return false;
   }
-  if (s.maxColors == -2) {
+  if (!s.maxColors) {
     ShowErrorMessage("Max Colors invalid;\nEnter 4..256 or leave blank.");
     return false;
   }
@@ -43,6 +43,13 @@ static bool OverlapsScreen(int x, int y, int w, int h, int W, int H) {
   return w > 0 && h > 0 && static_cast<int64_t>(x) + w > 0 && static_cast<int64_t>(y) + h > 0 && x < W && y < H;
 }
 
+// Where the viewer's picture before this cell may differ from frame 1.
+static Rect RepaintRectOf(const std::vector<CellRecord>& stored, Screen screen) {
+  std::vector<CellPlace> places;
+  for (const CellRecord& r : stored) places.push_back(CellPlace{Rect{r.x, r.y, r.w, r.h}, r.disposal});
+  return RepaintRect(places, screen);
+}
+
 static int32_t ShowStateProblem(StateError error, const AnimHeader& header) {
   ShowErrorMessage("%s", StateErrorText(error, header.numFrames).c_str());
   return 0;
@@ -55,8 +62,8 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   // The cell, top row first, at the typed position.
   int w = request->width;
   int h = request->height;
-  int x = s.x;
-  int y = s.y;
+  int x = *s.x;
+  int y = *s.y;
   std::vector<uint8_t> cell = FlipRows24(request->pixels, w, h);
 
   // The state file stays open and locked until this call is over, and must be
@@ -73,6 +80,7 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   if (error == StateError::kNone) error = ReadFirstFrame(file, firstFrame24);
   if (error != StateError::kNone) return ShowStateProblem(error, file.header);
   const AnimHeader& header = file.header;
+  const std::vector<CellRecord>& stored = file.cells;
   const int W = header.width;
   const int H = header.height;
 
@@ -86,7 +94,7 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   SizeClipMotion(cell, w, h, header.sizeW, header.sizeH);
 
   CellColors colors = ReduceCellColors(*request, cell.data(), firstFrame24.data(), x, y, W, H, w, h,
-                                       header.paletteTable, header.transIdx, s.maxColors);
+                                       header.paletteTable, header.transIdx, *s.maxColors);
 
   // Auto-Crop only trims a cell that covers the screen exactly; the 24-bit
   // pixels that the kept 8-bit ones stand for are cut out alongside.
@@ -96,7 +104,8 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   if (s.autoCrop && w == W && h == H) {
     int oldX = x;
     int oldY = y;
-    AutoCropCell(firstFrame24.data(), x, y, W, H, w, h, colors.pixels8, colors.colorTable, colors.reservedIndex);
+    AutoCropCell(firstFrame24.data(), x, y, W, H, w, h, colors.pixels8, colors.colorTable, colors.reservedIndex,
+                 RepaintRectOf(stored, Screen{W, H}));
     cropLeft = x - oldX;
     cropTop = y - oldY;
   }
@@ -125,7 +134,7 @@ int32_t ApplyAGIF2(EffectRequest* request) {
                    SameColorTable(header.globalColorTable, header.numCols, colors.colorTable, colors.numCols))
                       ? 0
                       : 1;
-  record.delay = s.delay;
+  record.delay = *s.delay;
   record.transparent = colors.transparent;
   record.disposal = DisposalOf(s);
   record.colorTable = colors.colorTable;

@@ -12,20 +12,28 @@
 #include "frame/CellColors.h"
 #include "frame/Geometry.h"
 #include "frame/Palette.h"
+#include "frame/RegularFile.h"
 #include "plugin/EffectDialogData.h"
 #include "plugin/Fields.h"
 #include "plugin/MessageBox.h"
 
 // A name is good when the file can be read, or can be created (the test file is
 // removed again). An existing file is never opened for writing here, and a
-// folder is not a file name.
+// folder is not a file name. Only a plain file is opened to test it: a FIFO
+// would wait for a writer, a device might act on being opened, so for those
+// the permission bits answer.
 static bool GifFileNameUsable(const std::string& name) {
   if (name.empty()) return false;
   struct stat st;
   if (stat(name.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return false;
-    if (FILE* f = fopen(name.c_str(), "rb")) {
-      fclose(f);
+    if (S_ISREG(st.st_mode)) {
+      int fd = OpenRegularFile(name.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        close(fd);
+        return true;
+      }
+    } else if (access(name.c_str(), R_OK) == 0) {
       return true;
     }
     return access(name.c_str(), W_OK) == 0;
@@ -43,19 +51,19 @@ static bool CheckStillSettings(const StillSettings& s, const EffectRequest& requ
     ShowErrorMessage("GIF File name invalid.");
     return false;
   }
-  if (s.delay == -2) {
+  if (!s.delay) {
     ShowErrorMessage("Delay value is invalid;\nEnter 0..655350 milliseconds.\n(saved in 10 ms increments)");
     return false;
   }
-  if (s.paletteStatus == -2) {
+  if (s.paletteMissing) {
     ShowErrorMessage("Palette not found;\nEnter a valid palette name.");
     return false;
   }
-  if (s.numCycles == -2) {
+  if (!s.numCycles) {
     ShowErrorMessage("Number of Cycles value is invalid;\nEnter a number in 1..65535 or -1\nto loop forever.");
     return false;
   }
-  if (s.sizeW == -2 || s.sizeW > request.width || s.sizeH == -2 || s.sizeH > request.height) {
+  if (!s.sizeW || *s.sizeW > request.width || !s.sizeH || *s.sizeH > request.height) {
     ShowErrorMessage("Size values invalid;\nShould be %d..%d and %d..%d\nor be left blank.", 1, request.width, 1,
                      request.height);
     return false;
@@ -64,11 +72,11 @@ static bool CheckStillSettings(const StillSettings& s, const EffectRequest& requ
     ShowErrorMessage("Transparent index specified\nwithout a palette name.");
     return false;
   }
-  if (s.transIdx == -2 || s.transIdx > 199) {
+  if (!s.transIdx || *s.transIdx > 199) {
     ShowErrorMessage("Transparent index invalid;\nEnter 0..199 or leave blank.");
     return false;
   }
-  if (s.maxColors == -2) {
+  if (!s.maxColors) {
     ShowErrorMessage("Max Colors invalid;\nEnter 4..256 or leave blank.");
     return false;
   }
@@ -80,8 +88,8 @@ int32_t ApplyAGIF1(EffectRequest* request) {
 
   // The palette table; its transparent index follows its colour when compacted.
   ColorTable paletteTable{};
-  int32_t transIdx = s.transIdx;
-  if (s.paletteStatus != -2 && !s.paletteName.empty()) {
+  int32_t transIdx = s.transIdx.value_or(-1);  // an invalid one is refused below
+  if (!s.paletteMissing && !s.paletteName.empty()) {
     paletteTable = PaletteToColorTable(s.paletteData);
     int count = 0;
     if (transIdx >= 0 && transIdx <= 255) {
@@ -100,10 +108,10 @@ int32_t ApplyAGIF1(EffectRequest* request) {
   int width = request->width;
   int height = request->height;
   std::vector<uint8_t> frame = FlipRows24(request->pixels, width, height);
-  SizeClipStill(frame, width, height, s.sizeW, s.sizeH);
+  SizeClipStill(frame, width, height, *s.sizeW, *s.sizeH);
 
   CellColors cell = ReduceCellColors(*request, frame.data(), nullptr, 0, 0, 0, 0, width, height, paletteTable,
-                                     transIdx, s.maxColors);
+                                     transIdx, *s.maxColors);
   SortColorTable(width, height, cell.pixels8.data(), cell.colorTable, cell.numCols);
   MarkTransparentPixels(*request, frame.data(), width, width, height, cell.pixels8.data(), cell.numCols, paletteTable,
                         transIdx);
@@ -112,21 +120,21 @@ int32_t ApplyAGIF1(EffectRequest* request) {
   AnimHeader header;
   header.gifFileName = s.gifFileName;
   header.paletteName = s.paletteName;
-  if (!s.paletteName.empty() && s.paletteStatus == 0) header.paletteData = s.paletteData;
+  if (!s.paletteName.empty() && !s.paletteMissing) header.paletteData = s.paletteData;
   header.revision = kStateRevision;
   header.numFrames = s.numFrames;
   header.framesStored = 1;
   header.cycle = s.cycle;
   header.skipSimilarLocals = s.skipSimilarLocals;
-  header.numCycles = s.numCycles;
+  header.numCycles = *s.numCycles;
   header.remap = s.remap;
   header.transIdx = transIdx;
-  header.maxColors = s.maxColors;
+  header.maxColors = *s.maxColors;
   header.width = width;
   header.height = height;
   header.numCols = cell.numCols;
-  header.sizeW = s.sizeW;
-  header.sizeH = s.sizeH;
+  header.sizeW = *s.sizeW;
+  header.sizeH = *s.sizeH;
   header.globalColorTable = cell.colorTable;
   header.paletteTable = paletteTable;
   header.gifComment = s.gifComment;
@@ -138,7 +146,7 @@ int32_t ApplyAGIF1(EffectRequest* request) {
   record.h = height;
   record.numCols = cell.numCols;
   record.hasRgb = 0;  // frame 1's table is the global one
-  record.delay = s.delay;
+  record.delay = *s.delay;
   record.transparent = cell.transparent;
   record.disposal = 0;
   record.colorTable = cell.colorTable;

@@ -17,10 +17,10 @@ static int TableBits(int count) {
 }
 
 bool CellToGifFrame(const CellRecord& r, std::vector<uint8_t>&& pixels, const AnimHeader& header, GifFrame& frame) {
-  frame.hasRgb = r.hasRgb;
+  frame.hasLocalTable = r.hasRgb != 0;
   frame.comment = r.comment;
   frame.delay = r.delay;
-  frame.numCols = std::min(r.numCols + (r.transparent == 1 ? 1 : 0), 255);
+  frame.localColors = std::min(r.numCols + (r.transparent == 1 ? 1 : 0), 255);
   frame.transIdx = r.transparent == 1 ? r.numCols : -1;
   frame.disposal = r.disposal;
 
@@ -48,7 +48,7 @@ bool CellToGifFrame(const CellRecord& r, std::vector<uint8_t>&& pixels, const An
     std::vector<uint8_t>().swap(pixels);
   }
 
-  int count = r.hasRgb ? frame.numCols + (frame.transIdx != -1 ? 1 : 0) : std::min(header.numCols + 1, 256);
+  int count = r.hasRgb ? frame.localColors + (frame.transIdx != -1 ? 1 : 0) : std::min(header.numCols + 1, 256);
   int limit = 1 << TableBits(count);
   return std::all_of(image.pixels.begin(), image.pixels.end(), [limit](uint8_t v) { return v < limit; });
 }
@@ -92,8 +92,10 @@ const char* AssembleAnimation(StateFile& file, const CellRecord& lastCell, std::
   int loopCount = header.cycle != 0 ? header.numCycles : 0;
   const char* failure = WriteGifOutput(header.gifFileName, [&](FILE* out) -> const char* {
     try {
-      return WriteAnimGIF(out, frameAt, loopCount, header.numFrames, header.width, header.height,
-                          header.globalColorTable, header.numCols, header.gifComment.c_str());
+      const GifWriteError error = WriteAnimGIF(out, frameAt, loopCount, header.numFrames, header.width,
+                                               header.height, header.globalColorTable, header.numCols,
+                                               header.gifComment.c_str());
+      return error == GifWriteError::None ? nullptr : GifWriteErrorText(error);
     } catch (...) {
       thrown = std::current_exception();
       return "File i/o error";

@@ -2,6 +2,8 @@
 // yet) is written under a temporary name in the same folder and renamed over
 // the target only when the whole file is written, so a failure leaves any
 // earlier file of that name untouched; a device or pipe is written directly.
+// A name for an open descriptor (/dev/stdout, /dev/fd/N, /proc/PID/fd/N) is
+// written through that descriptor, whatever file is behind it.
 #pragma once
 
 #include <cstdio>
@@ -11,4 +13,8 @@
 // `write` gets the open stream (null when it could not be opened) and returns
 // nullptr on success or its failure text; a failure to close or rename gives
 // "File i/o error".
+// The temporary name of attempt `attempt` of process `pid` in `folder`:
+// ".agif-PID-N.tmp", short whatever the target is called.
+std::string GifTempName(const std::string& folder, long pid, int attempt);
+
 const char* WriteGifOutput(const std::string& target, const std::function<const char*(FILE*)>& write);

@@ -54,26 +54,48 @@ struct XY {
 }  // namespace
 
 void AutoCropCell(const uint8_t* firstFrame24, int& x, int& y, int W, int H, int& w, int& h,
-                  std::vector<uint8_t>& pixels8, const ColorTable& colorTable, int reservedIndex) {
-  const CropView v{firstFrame24, x, y, W, H, w, h, pixels8.data(), colorTable, reservedIndex};
+                  std::vector<uint8_t>& pixels8, const ColorTable& colorTable, int reservedIndex,
+                  const Rect& repaint) {
   const int cw = w, ch = h;
+  const Rect whole{0, 0, cw, ch};  // the cell in its own coordinates
+  // A cell that shows nothing can neither differ nor repaint; its position may
+  // be anywhere, so no sum with it is made.
+  if (Intersect(Rect{x, y, cw, ch}, Screen{W, H}.Area()).Empty()) {
+    w = 0;
+    h = 0;
+    pixels8.clear();
+    pixels8.shrink_to_fit();
+    return;
+  }
+
+  const CropView v{firstFrame24, x, y, W, H, w, h, pixels8.data(), colorTable, reservedIndex};
   // Each side scans the whole cell as handed in, independently of the others.
   const int leftIn = ScanSide(v, cw, ch, [](int in, int i) { return XY{in, i}; });
   const int rightIn = ScanSide(v, cw, ch, [cw](int in, int i) { return XY{cw - 1 - in, i}; });
   const int topIn = ScanSide(v, ch, cw, [](int in, int i) { return XY{i, in}; });
   const int bottomIn = ScanSide(v, ch, cw, [ch](int in, int i) { return XY{i, ch - 1 - in}; });
 
-  const int newW = cw - leftIn - rightIn;
-  const int newH = ch - topIn - bottomIn;
-  x += leftIn;
-  y += topIn;
-  w = newW;
-  h = newH;
-  if (newW <= 0 || newH <= 0) {
+  // What differs, grown by what the viewer may show changed, both in cell
+  // coordinates. Where the part that differs already holds the rest, it stays
+  // exactly as it was.
+  const Rect differs{leftIn, topIn, cw - leftIn - rightIn, ch - topIn - bottomIn};
+  const Rect kept = BoundingBox(differs, ShiftedInto(repaint, -int64_t{x}, -int64_t{y}, whole));
+
+  // The cell has a pixel on the screen, so the kept corner is within the
+  // screen's reach (at most one line past it) and the sum fits.
+  if (kept.Empty()) {
+    x = static_cast<int>(int64_t{x} + leftIn);
+    y = static_cast<int>(int64_t{y} + topIn);
+    w = differs.w;
+    h = differs.h;
     pixels8.clear();
     pixels8.shrink_to_fit();
     return;
   }
-  if (newW == cw && newH == ch) return;  // nothing trimmed: the image is its own crop
-  pixels8 = CropImage8(pixels8.data(), cw, leftIn, topIn, leftIn + newW - 1, topIn + newH - 1);
+  x = static_cast<int>(int64_t{x} + kept.x);
+  y = static_cast<int>(int64_t{y} + kept.y);
+  w = kept.w;
+  h = kept.h;
+  if (kept == whole) return;  // nothing trimmed: the image is its own crop
+  pixels8 = CropImage8(pixels8.data(), cw, kept.x, kept.y, kept.x + kept.w - 1, kept.y + kept.h - 1);
 }

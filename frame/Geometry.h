@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/ColorTable.h"
+#include "frame/Rect.h"
 
 // A copy whose row y is row h - 1 - y of the input.
 std::vector<uint8_t> FlipRows24(const uint8_t* pixels, int w, int h);
@@ -33,11 +34,28 @@ void SizeClipMotion(std::vector<uint8_t>& cell, int& w, int& h, int sizeW, int s
 std::vector<uint8_t> ExpandOntoScreen(const uint8_t* firstFrame24, int W, int H, const uint8_t* cell, int w, int h, int x0,
                                       int y0);
 
+// A stored cell's rectangle as its record gives it, and its disposal method.
+struct CellPlace {
+  Rect rect;
+  int disposal = 0;
+};
+
+// The rectangle in which the picture a viewer shows after `cells` (every
+// stored cell, frame 1 first) can differ from frame 1, cut to the screen:
+// empty after frame 1; each later cell with disposal 0, 1 or 2 adds its
+// rectangle, disposal 3 adds nothing.
+Rect RepaintRect(const std::vector<CellPlace>& cells, Screen screen);
+
 // Trims the border columns and rows of a full-screen cell that show the same
 // colours as the first frame. Each side is scanned over the whole cell as handed
 // in; a line with no pixel on the screen is trimmed and ends that side's scan.
 // `reservedIndex` is the index that marks transparent pixels of a cell that kept
-// its exact colours (it never matches), or -1. On return pixels8 holds the
-// cropped copy, or is empty when nothing is left (then w or h is 0 or less).
+// its exact colours (it never matches), or -1.
+// The kept rectangle then grows to hold `repaint` (screen coordinates, see
+// RepaintRect) as far as the cell reaches: the viewer's picture there may not be
+// frame 1's, so the cell must paint it again. A cell with no pixel on the screen
+// keeps nothing. On return pixels8 holds the cropped copy, or is empty when
+// nothing is left (then w or h is 0 or less).
 void AutoCropCell(const uint8_t* firstFrame24, int& x, int& y, int W, int H, int& w, int& h,
-                  std::vector<uint8_t>& pixels8, const ColorTable& colorTable, int reservedIndex);
+                  std::vector<uint8_t>& pixels8, const ColorTable& colorTable, int reservedIndex,
+                  const Rect& repaint);

@@ -12,8 +12,9 @@ using NamedPalette = std::array<uint8_t, 800>;
 
 // Reads up to 800 bytes of PALETTE/<name>.PAL into `palette`; bytes a short file
 // lacks read as zero. An empty name reads nothing and succeeds. Returns false
-// ("not found") when the file cannot be opened, or when the name could leave the
-// PALETTE folder (it holds '/' or '\\', or is "." or "..").
+// ("not found") when the file cannot be opened or is no plain file (a folder, a
+// FIFO, a device), when the name could leave the PALETTE folder (it holds '/' or
+// '\\', or is "." or ".."), or when a symbolic link leads out of that folder.
 bool LoadNamedPalette(const std::string& name, NamedPalette& palette);
 
 // Entries 0..199 from the palette (red = byte 4i+2, green = 4i+1, blue = 4i);

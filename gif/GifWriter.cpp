@@ -65,8 +65,8 @@ void PutImage(const GifFrame& f, int globalCodeSize, FILE* stream) {
   PutWordLE(f.w, stream);
   PutWordLE(f.h, stream);
   int codeSize = globalCodeSize;
-  if (f.hasRgb != 0) {
-    const int lb = BitsFor(f.numCols + (f.transIdx != -1 ? 1 : 0));
+  if (f.hasLocalTable) {
+    const int lb = BitsFor(f.localColors + (f.transIdx != -1 ? 1 : 0));
     fputc(0x80 | (lb - 1), stream);
     PutColorTable(f.image.colorTable, 1 << lb, stream);
     codeSize = lb == 1 ? 2 : lb;
@@ -95,26 +95,38 @@ void PutWordLE(int value, FILE* stream) {
   fputc((value >> 8) & 0xFF, stream);
 }
 
+const char* GifWriteErrorText(GifWriteError error) {
+  switch (error) {
+    case GifWriteError::None:
+      return "";
+    case GifWriteError::FileNotOpen:
+      return "Could not open file for writing";
+    case GifWriteError::Io:
+      return "File i/o error";
+  }
+  return "File i/o error";
+}
+
 namespace {
 
 // `frameAt(i)` gives frame i, or null to stop.
-const char* WriteStream(FILE* file, const std::function<const GifFrame*(int)>& frameAt, int loopCount, int numFrames,
-                        int width, int height, const ColorTable& globalColorTable, int numCols,
-                        const char* gifComment) {
-  int count = numCols + 1;
+GifWriteError WriteStream(FILE* file, const std::function<const GifFrame*(int)>& frameAt, int loopCount,
+                          int numFrames, int width, int height, const ColorTable& globalColorTable, int globalColors,
+                          const char* gifComment) {
+  int count = globalColors + 1;
   if (count > 256) count = 256;
   const int bits = BitsFor(count);
   const int globalCodeSize = bits == 1 ? 2 : bits;
 
   if (file == nullptr) {
     fputs("WriteGIF: file not open for writing\n", stderr);
-    return "Could not open file for writing";
+    return GifWriteError::FileNotOpen;
   }
-  fprintf(stderr, "WrGIF: pic=%lx, w,h=%dx%d, numcols=%d, Bits%d,Cmap=%d\n", 0UL, width, height, numCols, bits,
+  fprintf(stderr, "WrGIF: pic=%lx, w,h=%dx%d, numcols=%d, Bits%d,Cmap=%d\n", 0UL, width, height, globalColors, bits,
           1 << bits);
 
   const GifFrame* first = numFrames > 0 ? frameAt(0) : nullptr;
-  if (numFrames > 0 && first == nullptr) return "File i/o error";
+  if (numFrames > 0 && first == nullptr) return GifWriteError::Io;
   fwrite("GIF89a", 1, 6, file);
   PutWordLE(width, file);
   PutWordLE(height, file);
@@ -127,7 +139,7 @@ const char* WriteStream(FILE* file, const std::function<const GifFrame*(int)>& f
   PutComment(gifComment, file);
   for (int i = 0; i < numFrames; ++i) {
     const GifFrame* f = i == 0 ? first : frameAt(i);
-    if (f == nullptr) return "File i/o error";
+    if (f == nullptr) return GifWriteError::Io;
     PutComment(f->comment.c_str(), file);
     PutGraphicControl(*f, file);
     PutImage(*f, globalCodeSize, file);
@@ -137,21 +149,20 @@ const char* WriteStream(FILE* file, const std::function<const GifFrame*(int)>& f
   // Buffered bytes must reach the file before the error test, or a failed
   // write would pass for success.
   fflush(file);
-  if (ferror(file)) return "File i/o error";
-  return nullptr;
+  return ferror(file) ? GifWriteError::Io : GifWriteError::None;
 }
 
 }  // namespace
 
-const char* WriteAnimGIF(FILE* file, const GifFrame* frames, int loopCount, int numFrames, int width, int height,
-                         const ColorTable& globalColorTable, int numCols, const char* gifComment) {
+GifWriteError WriteAnimGIF(FILE* file, const GifFrame* frames, int loopCount, int numFrames, int width, int height,
+                           const ColorTable& globalColorTable, int globalColors, const char* gifComment) {
   return WriteStream(
-      file, [frames](int i) { return &frames[i]; }, loopCount, numFrames, width, height, globalColorTable, numCols,
-      gifComment);
+      file, [frames](int i) { return &frames[i]; }, loopCount, numFrames, width, height, globalColorTable,
+      globalColors, gifComment);
 }
 
-const char* WriteAnimGIF(FILE* file, const GifFrameSource& frameAt, int loopCount, int numFrames, int width,
-                         int height, const ColorTable& globalColorTable, int numCols, const char* gifComment) {
+GifWriteError WriteAnimGIF(FILE* file, const GifFrameSource& frameAt, int loopCount, int numFrames, int width,
+                           int height, const ColorTable& globalColorTable, int globalColors, const char* gifComment) {
   GifFrame current;
   return WriteStream(
       file,
@@ -159,5 +170,5 @@ const char* WriteAnimGIF(FILE* file, const GifFrameSource& frameAt, int loopCoun
         current = GifFrame{};  // the frame before goes first
         return frameAt(i, current) ? &current : nullptr;
       },
-      loopCount, numFrames, width, height, globalColorTable, numCols, gifComment);
+      loopCount, numFrames, width, height, globalColorTable, globalColors, gifComment);
 }

@@ -196,6 +196,8 @@ void AddHostOptions(CLI::App* app, HostOptions& host, Options& raw) {
       ->group(group);
   app->add_flag("-i,--interactive", host.interactive, "fill the dialog yourself")->group(group);
   app->add_flag("-q,--quiet", host.quiet, "no progress bar")->group(group);
+  app->add_flag("-v,--verbose", host.verbose, "also show the plug-ins' diagnostic lines (the GIF writer's trace)")
+      ->group(group);
 }
 
 void ApplyHostOptions(CLI::App* app, const Options& raw, HostOptions& host) {
@@ -264,6 +266,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
                                               "print its path");
   AddText(raw, demo, "-o,--file", line.fields.file, "GIF file to write (default demo.gif)", "NAME");
   demo->add_flag("-q,--quiet", line.host.quiet, "no progress bar");
+  demo->add_flag("-v,--verbose", line.host.verbose, "also show the plug-ins' diagnostic lines");
   demo->footer("Example:\n  agif demo && xdg-open demo.gif");
 
   CLI::App* plugins = app.add_subcommand("plugins", "load and register both plug-ins and list their menu entries "
@@ -288,5 +291,10 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
     if (box.option->count() > 0) *box.target = *box.value;
   for (std::optional<std::string>* text : raw.texts)
     if (*text && **text == kEmptyMarker) **text = "";
+  const std::string trouble = FieldOptionTrouble(line.fields);
+  if (!trouble.empty()) {
+    std::fprintf(stderr, "agif: %s\n", trouble.c_str());
+    return 2;
+  }
   return -1;
 }

@@ -1,6 +1,7 @@
 // still, motion and build: read the image, load the plug-in, let the scripted
 // user fill the dialog and press OK, and tell what came of it.
 #include "host/Commands.h"
+#include "host/ScratchRegistration.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -55,7 +56,7 @@ bool ReadPicture(const CommandLine& line, const std::string& path, HostPicture& 
 const LoadedPlugin* Load(const char* fileName) {
   PmScriptedInstall({});  // a plug-in that cannot start says why in a message box
   std::string error;
-  const LoadedPlugin* plugin = LoadPluginAside(PluginDirectory(), fileName, error);
+  const LoadedPlugin* plugin = LoadPluginInScratch(PluginDirectory(), fileName, error);
   if (plugin == nullptr) {
     for (const PmRecordedMessageBox& box : PmScriptedMessageBoxes()) std::fprintf(stderr, "%s\n", box.text.c_str());
     Say(error);
@@ -67,14 +68,14 @@ void PrintNote(const std::string& note) {
   if (!note.empty()) Say(note);
 }
 
-// Prints what the user would have seen and the plug-in's diagnostics, in that
-// order, and gives the exit status: done only when OK closed the dialog and no
-// message box was shown.
-int Report(const EffectOutcome& outcome, bool printMessages = true) {
+// Prints what the user would have seen and, with -v, the plug-in's
+// diagnostics after it, and gives the exit status: done only when OK closed
+// the dialog and no message box was shown.
+int Report(const EffectOutcome& outcome, const HostOptions& host, bool printMessages = true) {
   for (const std::string& note : outcome.notes) Say(note);
   if (printMessages)
     for (const std::string& text : outcome.messages) std::fprintf(stderr, "%s\n", text.c_str());
-  std::fputs(outcome.diagnostics.c_str(), stderr);
+  if (host.verbose) std::fputs(outcome.diagnostics.c_str(), stderr);
   if (!outcome.messages.empty()) return kExitRefused;
   if (outcome.result != 0) {
     Say("the plug-in did not open its dialog");  // a person at the terminal has seen why
@@ -138,7 +139,8 @@ int RunStill(const CommandLine& line) {
   if (!StartUser(line, terminal)) return kExitUsage;
   PrintNote(ShortDelayNote(line.fields.delay));
   ProgressStartFrame(1, 0);
-  return Report(RunEffect(*still, picture, line.host.placement, StillScript(line.fields), 1, UserOf(line)));
+  return Report(RunEffect(*still, picture, line.host.placement, StillScript(line.fields), 1, UserOf(line)),
+                line.host);
 }
 
 int RunMotion(const CommandLine& line) {
@@ -153,7 +155,8 @@ int RunMotion(const CommandLine& line) {
   ProgressStartFrame(1, 0);
   bool autoCrop = line.fields.autoCrop.value_or(true);
   return Report(
-      RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, autoCrop), 1, UserOf(line)));
+      RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, autoCrop), 1, UserOf(line)),
+      line.host);
 }
 
 int RunBuild(const CommandLine& line) {
@@ -195,7 +198,7 @@ int RunBuild(const CommandLine& line) {
   ImagePrefetch next;
   StartImageRead(next, line.images[1], ReadOptionsOf(line, false));
   ProgressStartFrame(1, count);
-  int status = Report(RunEffect(*still, picture, line.host.placement, StillScript(stillFields), 1, user));
+  int status = Report(RunEffect(*still, picture, line.host.placement, StillScript(stillFields), 1, user), line.host);
   if (status != kExitDone) return status;
 
   const bool autoCrop = line.fields.autoCrop.value_or(true);
@@ -214,13 +217,13 @@ int RunBuild(const CommandLine& line) {
         RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, autoCrop), uint32_t(k), user);
     if (autoCrop && OnlyFullyCropped(outcome)) {
       // Nothing differs from frame 1, but the frame keeps its place and timing.
-      Report(outcome, false);
+      Report(outcome, line.host, false);
       Say("note: frame " + std::to_string(k) + " (" + path +
           ") shows nothing new against frame 1; added again with Auto-Crop off");
       ProgressStartFrame(k, count);
       outcome = RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, false), uint32_t(k), user);
     }
-    status = Report(outcome);
+    status = Report(outcome, line.host);
     if (status != kExitDone) return status;
   }
   struct stat info {};

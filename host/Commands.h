@@ -20,6 +20,7 @@ struct HostOptions {
   HostPlacement placement;
   bool interactive = false;
   bool quiet = false;
+  bool verbose = false;  // show what the plug-ins write on standard error
 };
 
 struct CommandLine {

@@ -13,7 +13,8 @@
 #include "pm/terminal/TerminalFrontEnd.h"
 
 EffectRequest BuildEffectRequest(const LoadedPlugin& plugin, const HostPicture& picture,
-                                 const HostPlacement& placement, uint32_t progressContext) {
+                                 const HostPlacement& placement, uint32_t progressContext,
+                                 const EffectCallbacks& callbacks) {
   EffectRequest request{};
   for (int i = 0; i < 3; ++i) request.transparentColor[i] = placement.transparentColor[i];
   request.pixels = picture.pixels.data();
@@ -22,8 +23,9 @@ EffectRequest BuildEffectRequest(const LoadedPlugin& plugin, const HostPicture& 
   request.offsetX = placement.offsetX;
   request.offsetY = placement.offsetY;
   request.baseHeight = placement.baseHeight.value_or(picture.height);
-  request.NotifyDialogOpened = NotifyDialogOpenedToHost;
-  request.ReportProgress = ReportProgressToBar;
+  request.NotifyDialogOpened =
+      callbacks.notifyDialogOpened != nullptr ? callbacks.notifyDialogOpened : NotifyDialogOpenedToHost;
+  request.ReportProgress = callbacks.reportProgress != nullptr ? callbacks.reportProgress : ReportProgressToBar;
   request.pluginData = plugin.info.pluginData;
   request.hwndOwner = HWND_DESKTOP;
   request.hmodPlugin = plugin.hmodPlugin;
@@ -82,13 +84,14 @@ void NoteFieldTrouble(const std::vector<PmScriptAction>& script, const PmDialogV
 }  // namespace
 
 EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, const HostPlacement& placement,
-                        const std::vector<PmScriptAction>& script, uint32_t progressContext, EffectUser user) {
+                        const std::vector<PmScriptAction>& script, uint32_t progressContext, EffectUser user,
+                        const EffectCallbacks& callbacks) {
   EffectOutcome outcome;
-  EffectRequest request = BuildEffectRequest(plugin, picture, placement, progressContext);
+  EffectRequest request = BuildEffectRequest(plugin, picture, placement, progressContext, callbacks);
   if (user == USER_TERMINAL) {
     std::vector<PmScriptAction> fields = script;
     if (!fields.empty() && fields.back().kind == PM_CLICK) fields.pop_back();  // OK is the person's to press
-    PmTerminalPrefill(fields);
+    (callbacks.prefill != nullptr ? callbacks.prefill : PmTerminalPrefill)(fields);
   } else {
     // A step after OK: it is still waiting when OK closed the dialog, and is
     // used up (closing the dialog) when OK was refused.
@@ -104,7 +107,7 @@ EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, 
   bool captured = BeginStderrCapture(capture);
   outcome.result = plugin.entry(&request);
   if (captured) outcome.diagnostics = EndStderrCapture(capture);
-  ReportProgressToBar(-1, progressContext);  // the bar never outlives the call
+  request.ReportProgress(-1, progressContext);  // the bar never outlives the call
   const LONG pointer = PmCurrentSystemPointer();
   if (user == USER_TERMINAL) {
     outcome.closedByOk = outcome.result == 0 && pointer == SPTR_ARROW;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ImageFile.h"
+#include "host/HostPicture.h"
 #include "host/PluginLoader.h"
 #include "pm/ScriptedFrontEnd.h"
 
@@ -30,17 +30,26 @@ struct EffectOutcome {
   std::vector<std::string> notes;     // fields the dialog cut at its limit or could not take
 };
 
-// Who fills the dialog: the script alone, or a person at the terminal with
-// the script's fields already typed in.
+// Who fills the dialog: the script alone, or a person (at the terminal, or in
+// the windows of another front end) with the script's fields already typed in.
 enum EffectUser { USER_SCRIPT, USER_TERMINAL };
+
+// What the host hands the plug-in to call back, and how a person's front end
+// gets the fields typed in before it shows the dialog.
+struct EffectCallbacks {
+  NotifyDialogOpenedFn notifyDialogOpened = nullptr;  // null: the host's own (nothing to do)
+  ReportProgressFn reportProgress = nullptr;          // null: the terminal's progress bar
+  void (*prefill)(const std::vector<PmScriptAction>& fields) = nullptr;  // null: the terminal's
+};
 
 // The request the host hands to PluginEntryPoint for `picture`.
 EffectRequest BuildEffectRequest(const LoadedPlugin& plugin, const HostPicture& picture,
-                                 const HostPlacement& placement, uint32_t progressContext);
+                                 const HostPlacement& placement, uint32_t progressContext,
+                                 const EffectCallbacks& callbacks = EffectCallbacks{});
 
 // Plays `script` (which ends by pressing OK) into the plug-in's dialog and
-// calls the plug-in's entry. With USER_TERMINAL the terminal front end must be
+// calls the plug-in's entry. With USER_TERMINAL a person's front end must be
 // installed; the script then only fills the fields and the person presses OK.
 EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, const HostPlacement& placement,
                         const std::vector<PmScriptAction>& script, uint32_t progressContext,
-                        EffectUser user = USER_SCRIPT);
+                        EffectUser user = USER_SCRIPT, const EffectCallbacks& callbacks = EffectCallbacks{});

@@ -17,29 +17,49 @@ void Check(std::vector<PmScriptAction>& script, USHORT id, std::optional<bool> c
 
 void Click(std::vector<PmScriptAction>& script, USHORT id) { script.push_back(PmScriptAction{PM_CLICK, id, "", 0}); }
 
+// Each control the command line types into, its option, and the most
+// characters the plug-in takes from it (the field's text limit, or its read
+// buffer where that is shorter: a palette name of 64 is read as 63).
 struct ControlOption {
   unsigned id;
   const char* option;
+  size_t most;
 };
 
 const ControlOption kControlOptions[] = {
-    {kStillFile, "--file"},
-    {kStillFrames, "--frames"},
-    {kStillLoops, "--loops"},
-    {kStillDelay, "--delay"},
-    {kStillPalette, "--palette"},
-    {kStillTransparentIndex, "--transparent-index"},
-    {kStillMaxColors, "--max-colors"},
-    {kStillSizeW, "--size-w"},
-    {kStillSizeH, "--size-h"},
-    {kStillCellComment, "--cell-comment"},
-    {kStillGifComment, "--gif-comment"},
-    {kMotionX, "--x"},
-    {kMotionY, "--y"},
-    {kMotionDelay, "--delay"},
-    {kMotionMaxColors, "--max-colors"},
-    {kMotionComment, "--comment"},
+    {kStillFile, "--file", 254},
+    {kStillFrames, "--frames", 3},
+    {kStillLoops, "--loops", 7},
+    {kStillDelay, "--delay", 7},
+    {kStillPalette, "--palette", 63},
+    {kStillTransparentIndex, "--transparent-index", 4},
+    {kStillMaxColors, "--max-colors", 4},
+    {kStillSizeW, "--size-w", 7},
+    {kStillSizeH, "--size-h", 7},
+    {kStillCellComment, "--cell-comment", 254},
+    {kStillGifComment, "--gif-comment", 254},
+    {kMotionX, "--x", 5},
+    {kMotionY, "--y", 5},
+    {kMotionDelay, "--delay", 7},
+    {kMotionMaxColors, "--max-colors", 4},
+    {kMotionComment, "--comment", 256},
 };
+
+const ControlOption* ControlOptionOf(unsigned id) {
+  for (const ControlOption& c : kControlOptions)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+std::string TooLong(const std::vector<PmScriptAction>& script) {
+  for (const PmScriptAction& action : script) {
+    const ControlOption* c = action.kind == PM_TYPE ? ControlOptionOf(action.id) : nullptr;
+    if (c != nullptr && action.text.size() > c->most)
+      return std::string(c->option) + " is " + std::to_string(action.text.size()) +
+             " characters long; its dialog field takes at most " + std::to_string(c->most);
+  }
+  return "";
+}
 
 }  // namespace
 
@@ -85,9 +105,19 @@ std::vector<PmScriptAction> MotionScript(const FieldOptions& f, bool autoCrop) {
 }
 
 const char* OptionOfControl(unsigned id) {
-  for (const ControlOption& c : kControlOptions)
-    if (c.id == id) return c.option;
-  return "a field";
+  const ControlOption* c = ControlOptionOf(id);
+  return c != nullptr ? c->option : "a field";
+}
+
+std::string FieldOptionTrouble(const FieldOptions& fields) {
+  if (fields.frames) {
+    const std::string& n = *fields.frames;
+    bool number = !n.empty() && n.size() <= 2 && n.find_first_not_of("0123456789") == std::string::npos;
+    if (!number || std::stoi(n) < 2 || std::stoi(n) > 99)
+      return "--frames takes a number of frames from 2 to 99, not \"" + n + "\"";
+  }
+  std::string trouble = TooLong(StillScript(fields));
+  return trouble.empty() ? TooLong(MotionScript(fields, true)) : trouble;
 }
 
 bool LeadingNumber(const std::string& text, long long& value) {

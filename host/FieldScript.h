@@ -28,6 +28,12 @@ std::vector<PmScriptAction> MotionScript(const FieldOptions& fields, bool autoCr
 // The command-line option that fills control `id`, for notes about it.
 const char* OptionOfControl(unsigned id);
 
+// Why the field options cannot be typed as given, or "": a text longer than
+// its dialog field takes (the field would cut it, and a cut file name names
+// another file), or a frame count that is not a number from 2 to 99 (the spin
+// button would make it one).
+std::string FieldOptionTrouble(const FieldOptions& fields);
+
 // The delay in milliseconds as the dialog will read it ("%d": leading blanks,
 // a sign, digits, the rest ignored); false when the text holds no number.
 bool LeadingNumber(const std::string& text, long long& value);

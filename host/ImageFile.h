@@ -8,12 +8,8 @@
 #include <string>
 #include <vector>
 
-// The host's current image.
-struct HostPicture {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> pixels;  // blue, green, red; bottom row first
-};
+#include "host/HostPicture.h"
+
 
 struct ImageReadOptions {
   uint8_t transparentColor[3] = {255, 0, 255};  // red, green, blue: given to pixels with alpha < 128

@@ -33,10 +33,56 @@ void JpegFail(j_common_ptr info) {
   std::longjmp(read->jump, 1);
 }
 
-// libjpeg only warns when the data ends early and fills the rest with grey;
-// a cut-off file is an error here.
+// libjpeg only warns about corrupt data (the file or a scan ending early, a
+// bad code, bytes out of place) and goes on with grey or garbage pixels; a
+// broken file is an error here.
+bool IsCorruptData(int code) {
+  switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void JpegMessage(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) JpegFail(info);
+  if (level < 0 && IsCorruptData(info->err->msg_code)) JpegFail(info);
+}
+
+// A JPEG of several scans (progressive ones) is decoded through a buffer of
+// every DCT coefficient of the image, 2 bytes for each sample of each
+// component, allocated whole when decoding starts.
+uint64_t CoefficientBytes(const jpeg_decompress_struct& info) {
+  if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info))) return 0;
+  uint64_t bytes = 0;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& comp = info.comp_info[c];
+    const uint64_t h = uint64_t(comp.h_samp_factor), v = uint64_t(comp.v_samp_factor);
+    const uint64_t across = (uint64_t(comp.width_in_blocks) + h - 1) / h * h;
+    const uint64_t down = (uint64_t(comp.height_in_blocks) + v - 1) / v * v;
+    bytes += across * down * DCTSIZE2 * sizeof(JCOEF);
+  }
+  return bytes;
+}
+
+// What decoding will hold besides libjpeg's small buffers: the pixels, and the
+// coefficients of a multi-scan image. Bounded like every image: 4 bytes for
+// each pixel the limit allows.
+bool CheckJpegMemory(const std::string& path, const jpeg_decompress_struct& info, uint64_t maxPixels,
+                     std::string& error) {
+  const uint64_t needed = uint64_t(info.image_width) * info.image_height * 3 + CoefficientBytes(info);
+  const uint64_t allowed = maxPixels * 4;
+  if (needed <= allowed) return true;
+  error = path + ": decoding this multi-scan JPEG needs " + std::to_string(needed) +
+          " bytes, more than AGIF_MAX_PIXELS allows (" + std::to_string(allowed) + " bytes)";
+  return false;
 }
 
 void JpegProgress(j_common_ptr info) {
@@ -63,7 +109,8 @@ bool DecodeJpeg(std::FILE* file, const std::string& path, const ImageReadOptions
   info.progress = &read.progress;
   jpeg_stdio_src(&info, file);
   jpeg_read_header(&info, TRUE);
-  if (!CheckImageSize(path, info.image_width, info.image_height, options.maxPixels, error)) {
+  if (!CheckImageSize(path, info.image_width, info.image_height, options.maxPixels, error) ||
+      !CheckJpegMemory(path, info, options.maxPixels, error)) {
     jpeg_destroy_decompress(&info);
     return false;
   }

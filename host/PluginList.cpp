@@ -4,13 +4,14 @@
 #include <cstdio>
 
 #include "host/Commands.h"
+#include "host/ScratchRegistration.h"
 
 int RunPlugins(const CommandLine&) {
   int status = kExitDone;
   for (const char* file : {kStillPluginFile, kMotionPluginFile}) {
     PmScriptedInstall({});
     std::string error;
-    const LoadedPlugin* plugin = LoadPluginAside(PluginDirectory(), file, error);
+    const LoadedPlugin* plugin = LoadPluginInScratch(PluginDirectory(), file, error);
     if (plugin == nullptr) {
       for (const PmRecordedMessageBox& box : PmScriptedMessageBoxes()) std::fprintf(stderr, "%s\n", box.text.c_str());
       std::fprintf(stderr, "agif: %s\n", error.c_str());

@@ -2,7 +2,6 @@
 #include "host/PluginLoader.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +18,8 @@ std::deque<LoadedPlugin>& LoadedPlugins() {
   return plugins;
 }
 
+}  // namespace
+
 std::string ProgramDirectory() {
   std::string buffer(4096, '\0');
   ssize_t n = readlink("/proc/self/exe", &buffer[0], buffer.size() - 1);
@@ -28,8 +29,6 @@ std::string ProgramDirectory() {
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : buffer.substr(0, slash);
 }
-
-}  // namespace
 
 std::string PluginDirectory() {
   const char* dir = std::getenv("AGIF_PLUGIN_DIR");
@@ -81,32 +80,4 @@ const LoadedPlugin* LoadPlugin(const std::string& dir, const char* fileName, std
   }
   LoadedPlugins().push_back(plugin);
   return &LoadedPlugins().back();
-}
-
-const LoadedPlugin* LoadPluginAside(const std::string& dir, const char* fileName, std::string& error) {
-  // A relative plug-in folder means the caller's folder, so it is fixed first.
-  std::string absolute = dir;
-  char cwd[4096];
-  if (!absolute.empty() && absolute[0] != '/' && getcwd(cwd, sizeof cwd)) absolute = std::string(cwd) + "/" + dir;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/agif-register-XXXXXX";
-  int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (here < 0 || mkdtemp(&scratch[0]) == nullptr) {
-    if (here >= 0) close(here);
-    error = "cannot make a scratch folder to register " + std::string(fileName) + " in (" + scratch + ")";
-    return nullptr;
-  }
-  const LoadedPlugin* plugin = nullptr;
-  if (chdir(scratch.c_str()) == 0) {
-    plugin = LoadPlugin(absolute, fileName, error);
-    if (fchdir(here) != 0) {
-      error = "cannot return to the current folder after registering " + std::string(fileName);
-      plugin = nullptr;
-    }
-  } else {
-    error = "cannot enter the scratch folder " + scratch;
-  }
-  close(here);
-  rmdir(scratch.c_str());
-  return plugin;
 }

@@ -18,6 +18,8 @@ struct LoadedPlugin {
 
 // The folder in AGIF_PLUGIN_DIR, or else the folder of the running program.
 std::string PluginDirectory();
+// The folder of the running program ("." when it cannot be told).
+std::string ProgramDirectory();
 
 // Opens `dir`/`fileName`, registers it (InitilizePlugin with a zeroed
 // PluginInfo whose hab is 1 and hmodPlugin is the module) and finds the entry
@@ -25,9 +27,3 @@ std::string PluginDirectory();
 // record returned stays valid. On failure returns null and sets `error` to a
 // sentence naming the file.
 const LoadedPlugin* LoadPlugin(const std::string& dir, const char* fileName, std::string& error);
-
-// The same, registered from an empty scratch folder and back: registering
-// agstill removes the state file of the current folder (as a host that
-// starts once per session discards a stale animation), and a host that
-// starts anew for every call must not lose the animation in progress that way.
-const LoadedPlugin* LoadPluginAside(const std::string& dir, const char* fileName, std::string& error);

@@ -1,6 +1,7 @@
 // The plug-in's own record: made once at registration, handed to the host in
 // PluginInfo and back in every EffectRequest; it keeps the user's last entries
-// for as long as the plug-in is loaded. One layout per plug-in.
+// for as long as the plug-in is loaded. One layout per plug-in: agstill's
+// StillDialogData, agmotion's MotionDialogData.
 #pragma once
 
 #include <cstdint>
@@ -44,9 +45,3 @@ struct MotionDialogData {
   StateFileAccess stateFile = DefaultStateFileAccess();  // where the animation is kept
   AnimationSeen animationAtStart;                        // what the dialog opened over
 };
-
-#if defined(AGIF_STILL)
-using EffectDialogData = StillDialogData;
-#elif defined(AGIF_MOTION)
-using EffectDialogData = MotionDialogData;
-#endif

@@ -1,6 +1,7 @@
 // Filling the dialogs at their start and reading them back when OK is pressed.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "plugin/EffectDialogData.h"
@@ -9,10 +10,9 @@
 
 // The number rule of the dialog fields: "%d"-style conversion (leading blanks,
 // optional sign, digits; the rest ignored), then the range, then the blank rule:
-// an empty text gives `blankValue` when `mayBeBlank`. Numbers beyond 32 bits are
-// out of range.
-int32_t ParseDialogNumber(const char* text, int64_t low, int64_t high, bool mayBeBlank, int32_t blankValue,
-                          int32_t invalidValue);
+// an empty text gives `blank`, or is invalid when the field has no blank value.
+// Numbers beyond 32 bits are out of range.
+NumberEntry ParseDialogNumber(const char* text, int64_t low, int64_t high, std::optional<int32_t> blank);
 
 int32_t QueryNumericSpinButton(HWND hwndDialog, ULONG id);
 

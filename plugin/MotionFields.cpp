@@ -10,7 +10,16 @@ namespace {
 
 constexpr size_t kTextBuffer = 512;   // comment
 constexpr size_t kNumberBuffer = 32;  // every number field
-constexpr int32_t kInvalid = -2;
+constexpr std::nullopt_t kNoBlank = std::nullopt;  // an empty field is invalid
+
+// A position of -559038737 (0xDEADBEEF) has always stood for an invalid
+// position; typed, it is still refused.
+constexpr int32_t kRefusedPosition = -559038737;
+
+NumberEntry ParsePosition(const std::string& text) {
+  NumberEntry value = ParseDialogNumber(text.c_str(), INT32_MIN, INT32_MAX, kNoBlank);
+  return value == kRefusedPosition ? std::nullopt : value;
+}
 
 int32_t ClampToInt32(int64_t value) {
   if (value < INT32_MIN) return INT32_MIN;
@@ -65,10 +74,10 @@ MotionSettings GetAGIF2Stuff(EffectRequest* request) {
   s.restorePrevious = QueryCheck(hwnd, DID_RESTOREPREVIOUS);
 
   auto number = [&](ULONG id) { return QueryFieldText(hwnd, id, kNumberBuffer); };
-  s.x = ParseDialogNumber(number(DID_XPOS).c_str(), INT32_MIN, INT32_MAX, false, 0, kInvalidPosition);
-  s.y = ParseDialogNumber(number(DID_YPOS).c_str(), INT32_MIN, INT32_MAX, false, 0, kInvalidPosition);
-  s.delay = ParseDialogNumber(number(DID_MOTIONDELAY).c_str(), 0, 655350, false, 0, kInvalid);
-  s.maxColors = ParseDialogNumber(number(DID_MOTIONMAXCOLORS).c_str(), 4, 256, true, -1, kInvalid);
+  s.x = ParsePosition(number(DID_XPOS));
+  s.y = ParsePosition(number(DID_YPOS));
+  s.delay = ParseDialogNumber(number(DID_MOTIONDELAY).c_str(), 0, 655350, kNoBlank);
+  s.maxColors = ParseDialogNumber(number(DID_MOTIONMAXCOLORS).c_str(), 4, 256, -1);
 
   // Remembered for the next dialog; x and y are set anew at every start.
   data.comment = comment;
@@ -78,8 +87,8 @@ MotionSettings GetAGIF2Stuff(EffectRequest* request) {
   data.dontDispose = s.dontDispose;
   data.restoreBackground = s.restoreBackground;
   data.restorePrevious = s.restorePrevious;
-  if (s.delay != kInvalid) data.delay = s.delay;
-  if (s.maxColors != kInvalid) data.maxColors = s.maxColors;
+  data.delay = s.delay.value_or(data.delay);
+  data.maxColors = s.maxColors.value_or(data.maxColors);
 
   s.comment = data.comment;
   return s;

@@ -6,25 +6,22 @@
 
 #include "plugin/Fields.h"
 
-int32_t ParseDialogNumber(const char* text, int64_t low, int64_t high, bool mayBeBlank, int32_t blankValue,
-                          int32_t invalidValue) {
+NumberEntry ParseDialogNumber(const char* text, int64_t low, int64_t high, std::optional<int32_t> blank) {
   if (text == nullptr) text = "";
   // Only a wholly empty field is blank; a single space is not.
-  if (mayBeBlank && text[0] == '\0') return blankValue;
+  if (blank.has_value() && text[0] == '\0') return blank;
   const char* p = text;
   while (*p != '\0' && isspace(static_cast<unsigned char>(*p))) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
-  if (!isdigit(static_cast<unsigned char>(*p))) return invalidValue;
+  if (!isdigit(static_cast<unsigned char>(*p))) return std::nullopt;
   // Saturates well beyond 32 bits, so a long run of digits is simply out of range.
   constexpr int64_t kCap = int64_t{1} << 40;
   int64_t magnitude = 0;
   for (; isdigit(static_cast<unsigned char>(*p)); ++p)
     if (magnitude < kCap) magnitude = magnitude * 10 + (*p - '0');
   int64_t value = negative ? -magnitude : magnitude;
-  if (value < low || value > high || value < INT32_MIN || value > INT32_MAX) return invalidValue;
-  // A typed number equal to the invalid value comes back as that value, so it
-  // counts as invalid.
+  if (value < low || value > high || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
   return static_cast<int32_t>(value);
 }
 

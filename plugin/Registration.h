@@ -1,7 +1,5 @@
 // Test hook: replaces the allocation of the plug-in's record (null restores it).
 #pragma once
 
-#include "plugin/EffectDialogData.h"
-
-using DialogDataAllocator = EffectDialogData* (*)();
+using DialogDataAllocator = void* (*)();
 void SetDialogDataAllocator(DialogDataAllocator allocate);

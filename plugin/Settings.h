@@ -1,41 +1,43 @@
-// The values read from the two dialogs when OK is pressed, with the sentinels
-// for blank and invalid numbers.
+// The values read from the two dialogs when OK is pressed.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "frame/Palette.h"
 
-// The invalid value of a position field.
-constexpr int32_t kInvalidPosition = -559038737;  // 0xDEADBEEF
+// A number field as read: the number typed, or the field's blank value when
+// it was left empty; nothing when the entry is invalid. The action decides
+// what to refuse.
+using NumberEntry = std::optional<int32_t>;
 
 struct StillSettings {
   std::string gifFileName;
   int32_t numFrames = 0;
   int32_t cycle = 0;
   int32_t skipSimilarLocals = 0;
-  int32_t numCycles = 0;
-  int32_t delay = 0;
-  int32_t paletteStatus = 0;  // -2: a palette was named and its file not found
-  int32_t transIdx = -1;
+  NumberEntry numCycles = 0;  // -1 loops for ever
+  NumberEntry delay = 0;
+  bool paletteMissing = false;  // a palette was named and its file not found
+  NumberEntry transIdx = -1;    // -1: blank
   int32_t remap = 0;
-  int32_t maxColors = -1;
+  NumberEntry maxColors = -1;   // -1: blank
   std::string paletteName;
   NamedPalette paletteData{};
-  int32_t sizeW = 0;
-  int32_t sizeH = 0;
+  NumberEntry sizeW = 0;  // 0: blank
+  NumberEntry sizeH = 0;
   std::string cellComment;
   std::string gifComment;
 };
 
 struct MotionSettings {
   int32_t autoCrop = 0;
-  int32_t x = 0;
-  int32_t y = 0;
+  NumberEntry x = 0;
+  NumberEntry y = 0;
   int32_t expandAndStore = 0;
-  int32_t delay = 0;
-  int32_t maxColors = -1;
+  NumberEntry delay = 0;
+  NumberEntry maxColors = -1;  // -1: blank
   int32_t disposeUnspecified = 0;
   int32_t dontDispose = 0;
   int32_t restoreBackground = 0;

@@ -9,7 +9,7 @@ namespace {
 constexpr size_t kTextBuffer = 512;     // file name and comments
 constexpr size_t kNumberBuffer = 32;    // every number field
 constexpr size_t kPaletteBuffer = 64;   // palette name
-constexpr int32_t kInvalid = -2;
+constexpr std::nullopt_t kNoBlank = std::nullopt;  // an empty field is invalid
 
 }  // namespace
 
@@ -47,18 +47,17 @@ StillSettings GetAGIF1Stuff(EffectRequest* request) {
   s.remap = QueryCheck(hwnd, DID_REMAP);
 
   auto number = [&](ULONG id) { return QueryFieldText(hwnd, id, kNumberBuffer); };
-  s.delay = ParseDialogNumber(number(DID_DELAY).c_str(), 0, 655350, false, 0, kInvalid);
-  s.numCycles = ParseDialogNumber(number(DID_NUMCYCLES).c_str(), -1, 65535, false, 0, kInvalid);
+  s.delay = ParseDialogNumber(number(DID_DELAY).c_str(), 0, 655350, kNoBlank);
+  s.numCycles = ParseDialogNumber(number(DID_NUMCYCLES).c_str(), -1, 65535, kNoBlank);
   // -1 loops for ever; no loop count of 0 exists.
-  if (s.numCycles == 0) s.numCycles = kInvalid;
-  s.sizeW = ParseDialogNumber(number(DID_SIZEW).c_str(), 1, INT32_MAX, true, 0, kInvalid);
-  s.sizeH = ParseDialogNumber(number(DID_SIZEH).c_str(), 1, INT32_MAX, true, 0, kInvalid);
-  s.transIdx = ParseDialogNumber(number(DID_TRANSIDX).c_str(), 0, 199, true, -1, kInvalid);
-  s.maxColors = ParseDialogNumber(number(DID_MAXCOLORS).c_str(), 4, 256, true, -1, kInvalid);
+  if (s.numCycles == 0) s.numCycles = std::nullopt;
+  s.sizeW = ParseDialogNumber(number(DID_SIZEW).c_str(), 1, INT32_MAX, 0);
+  s.sizeH = ParseDialogNumber(number(DID_SIZEH).c_str(), 1, INT32_MAX, 0);
+  s.transIdx = ParseDialogNumber(number(DID_TRANSIDX).c_str(), 0, 199, -1);
+  s.maxColors = ParseDialogNumber(number(DID_MAXCOLORS).c_str(), 4, 256, -1);
 
   s.paletteName = QueryFieldText(hwnd, DID_PALETTENAME, kPaletteBuffer);
-  s.paletteStatus = 0;
-  if (!s.paletteName.empty() && !LoadNamedPalette(s.paletteName, s.paletteData)) s.paletteStatus = kInvalid;
+  s.paletteMissing = !s.paletteName.empty() && !LoadNamedPalette(s.paletteName, s.paletteData);
 
   // Remembered for the next dialog; an invalid number leaves the last valid one.
   data.gifFileName = gifFileName;
@@ -68,14 +67,14 @@ StillSettings GetAGIF1Stuff(EffectRequest* request) {
   data.cycle = s.cycle;
   data.skipSimilarLocals = s.skipSimilarLocals;
   data.remap = s.remap;
-  if (s.numCycles != kInvalid) data.numCycles = s.numCycles;
-  if (s.delay != kInvalid) data.delay = s.delay;
-  if (s.sizeW != kInvalid) data.sizeW = s.sizeW;
-  if (s.sizeH != kInvalid) data.sizeH = s.sizeH;
-  if (s.transIdx != kInvalid) data.transIdx = s.transIdx;
-  if (s.maxColors != kInvalid) data.maxColors = s.maxColors;
+  data.numCycles = s.numCycles.value_or(data.numCycles);
+  data.delay = s.delay.value_or(data.delay);
+  data.sizeW = s.sizeW.value_or(data.sizeW);
+  data.sizeH = s.sizeH.value_or(data.sizeH);
+  data.transIdx = s.transIdx.value_or(data.transIdx);
+  data.maxColors = s.maxColors.value_or(data.maxColors);
   // A name whose file was not found is not remembered.
-  if (s.paletteStatus == 0) data.paletteName = s.paletteName;
+  if (!s.paletteMissing) data.paletteName = s.paletteName;
 
   s.gifFileName = data.gifFileName;
   s.cellComment = data.cellComment;

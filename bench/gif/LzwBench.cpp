@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gif/Lzw.h"
-#include "gif/LzwReference.h"
+#include "tests/gif/LzwReference.h"
 
 namespace {
 

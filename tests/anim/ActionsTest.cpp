@@ -213,6 +213,40 @@ TEST_F(ActionsTest, AddMotionRefusesToOpenWithoutAnAnimationInProgress) {
   }
 }
 
+// Remembered entries across the two plug-ins: the first Add Motion of an
+// animation starts from the colour limit Add Still stored (blank included);
+// the next one from what the user entered in the one before.
+TEST_F(ActionsTest, TheFirstAddMotionStartsFromAddStillsColourLimit) {
+  auto shownMaxColors = [&](const TestImage& image) {
+    const RunResult r = Motion(image, {PressCancel()});
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    if (PmScriptedDialogs().size() != 1u) return std::string("(no dialog)");
+    for (const PmControlView& c : PmScriptedDialogs()[0].finalView.controls)
+      if (c.id == kMotionMaxColors) return c.text;
+    return std::string("(no field)");
+  };
+  struct Case {
+    const char* still;         // Max Colors typed in Add Still
+    const char* firstShows;    // what the first Add Motion's field starts with
+    const char* typedInFirst;  // what the user leaves in it
+    const char* secondShows;
+  } cases[] = {
+      {"64", "64", "32", "32"},
+      {"", "", "32", "32"},  // a blank limit is handed over too, over the 32 remembered before
+      {"200", "200", "", ""},
+      {"16", "16", "16", "16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("Add Still's Max Colors \"") + c.still + "\"");
+    Start(Scene(kRed, 0, 0), 3, {Type(kStillMaxColors, c.still)});
+    EXPECT_EQ(shownMaxColors(Scene(kGreen, 10, 10)), c.firstShows);
+    const RunResult first = Motion(Scene(kGreen, 10, 10), {Type(kMotionMaxColors, c.typedInFirst), PressOk()});
+    ASSERT_TRUE(first.messages.empty()) << first.messages[0];
+    ASSERT_EQ(ReadState().header.framesStored, 2);
+    EXPECT_EQ(shownMaxColors(Scene(kWhite, 20, 5)), c.secondShows);
+  }
+}
+
 TEST_F(ActionsTest, AddMotionChecksItsFieldsAndRunsAgainAfterARefusal) {
   Start(Scene(kRed, 0, 0), 3);
   const std::vector<uint8_t> before = ReadFile(kStateFileName);
@@ -271,15 +305,17 @@ TEST_F(ActionsTest, ExpandAndStorePastesOntoFrameOne) {
   TestImage first(100, 80, kBlue);
   Start(first, 4);
   TestImage small(10, 10, kRed);
-  RunResult r = Motion(small, {Check(kExpand, 1), Check(kAutoCrop, 0), Type(kX, "5"), Type(kY, "5"), PressOk()});
+  // The trimmed cell first: a whole-screen cell before it would leave the whole
+  // screen for it to repaint.
+  RunResult r = Motion(small, {Check(kExpand, 1), Check(kAutoCrop, 1), Type(kX, "5"), Type(kY, "5"), PressOk()});
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
-  r = Motion(small, {Check(kExpand, 1), Check(kAutoCrop, 1), Type(kX, "5"), Type(kY, "5"), PressOk()});
+  r = Motion(small, {Check(kExpand, 1), Check(kAutoCrop, 0), Type(kX, "5"), Type(kY, "5"), PressOk()});
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
   StateContents s = ReadState();
   ASSERT_EQ(s.cells.size(), 3u);
-  const CellRecord& whole = s.cells[1].record;
+  const CellRecord& whole = s.cells[2].record;
   EXPECT_EQ((std::vector<int>{whole.x, whole.y, whole.w, whole.h}), (std::vector<int>{0, 0, 100, 80}));
-  const StoredCell& cell = s.cells[1];
+  const StoredCell& cell = s.cells[2];
   // Frame 1 around the pasted image: its corner pixel shows frame 1's colour.
   auto colour = [&](uint8_t v) {
     return (uint32_t{cell.record.colorTable[v]} << 16) | (uint32_t{cell.record.colorTable[256 + v]} << 8) |
@@ -287,7 +323,7 @@ TEST_F(ActionsTest, ExpandAndStorePastesOntoFrameOne) {
   };
   EXPECT_EQ(colour(cell.pixels[0]), kBlue);
   EXPECT_EQ(colour(cell.pixels[5 * 100 + 5]), kRed);
-  const CellRecord& trimmed = s.cells[2].record;
+  const CellRecord& trimmed = s.cells[1].record;
   EXPECT_EQ((std::vector<int>{trimmed.x, trimmed.y, trimmed.w, trimmed.h}), (std::vector<int>{5, 5, 10, 10}));
 }
 

@@ -11,7 +11,7 @@ extern "C" int32_t InitilizePlugin(PluginInfo* info);
 
 TEST(RegistrationFailure, ShowsTheLoadFailureStringAndReturnsMinusOne) {
   PmScriptedInstall({});
-  SetDialogDataAllocator([]() -> EffectDialogData* { return nullptr; });
+  SetDialogDataAllocator([]() -> void* { return nullptr; });
   PluginInfo info{};
   info.hab = 1;
   info.hmodPlugin = PmModuleOfAddress(reinterpret_cast<const void*>(&InitilizePlugin));

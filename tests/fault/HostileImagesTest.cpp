@@ -19,6 +19,7 @@
 
 #include "tests/anim/PluginHarness.h"
 #include "tests/anim/TempDir.h"
+#include "tests/support/SanitizerLog.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define AGIF_UNDER_ASAN 1
@@ -36,6 +37,7 @@ constexpr uint64_t kMiB = 1024 * 1024;
 constexpr uint64_t kSmallLimit = uint64_t(1) << 20;  // AGIF_MAX_PIXELS for most cases
 constexpr uint64_t kLargeLimit = uint64_t(1) << 25;  // for headers that pass the limit
 constexpr uint64_t kHugeLimit = uint64_t(1) << 28;   // more than the address space can hold
+constexpr uint64_t kDefaultLimit = uint64_t(1) << 27;  // AGIF_MAX_PIXELS unset
 constexpr uint64_t kAddressSpace = 512 * kMiB;       // ulimit -v
 
 Bytes Png(int w, int h) {
@@ -84,7 +86,7 @@ Bytes PngClaiming(uint32_t w, uint32_t h) {
   return png;
 }
 
-Bytes Jpeg(int w, int h) {
+Bytes Jpeg(int w, int h, bool progressive = false) {
   jpeg_compress_struct info;
   jpeg_error_mgr error;
   info.err = jpeg_std_error(&error);
@@ -97,6 +99,7 @@ Bytes Jpeg(int w, int h) {
   info.input_components = 3;
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   Bytes row(static_cast<size_t>(w) * 3);
   while (info.next_scanline < info.image_height) {
@@ -121,6 +124,14 @@ Bytes JpegClaiming(uint16_t w, uint16_t h) {
       break;
     }
   return jpeg;
+}
+
+// A file of tests/fault/fixtures.
+Bytes Fixture(const std::string& name) {
+  std::ifstream in(std::string(AGIF_FIXTURE_DIR) + "/" + name, std::ios::binary);
+  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(bytes.empty()) << "fixture " << name << " is missing";
+  return bytes;
 }
 
 Bytes Text(const std::string& text, size_t zeros = 0) {
@@ -168,6 +179,14 @@ std::vector<HostileImage> Cases() {
       {"huge.jpg", JpegClaiming(65500, 65500), kSmallLimit, 0, "more than AGIF_MAX_PIXELS"},
       {"zero.jpg", JpegClaiming(16, 0), kSmallLimit, 0, "unreadable JPEG file"},
       {"cut-data.jpg", Cut(jpeg, jpeg.size() / 2), kSmallLimit, 64 * 64, "unreadable JPEG file"},
+      // libjpeg only warns about a scan that ends early and fills in grey.
+      {"cut-mid-scan.jpg", Fixture("cut-mid-scan.jpg"), kSmallLimit, 64 * 64,
+       "unreadable JPEG file (Corrupt JPEG data: premature end of data segment)"},
+      // Within the pixel limit, but its coefficients and pixels are not:
+      // refused from the header, before anything of that size is allocated.
+      {"progressive-cmyk-65500x2049.jpg", Fixture("progressive-cmyk-65500x2049.jpg"), kDefaultLimit, 0,
+       "decoding this multi-scan JPEG needs 1078629780 bytes, more than AGIF_MAX_PIXELS allows (536870912 bytes)"},
+      {"valid-progressive.jpg", Jpeg(64, 64, true), kSmallLimit, 64 * 64 * 3, ""},
       {"gif.png", Text("GIF89a\x01\x00\x01\x00", 20), kSmallLimit, 0, "not an image format agif reads"},
       {"plain.ppm", Text("P3\n1 1\n255\n1 2 3\n"), kSmallLimit, 0, "plain-text, bitmap or PAM"},
       {"empty.png", Bytes(), kSmallLimit, 0, "the file is empty"},
@@ -186,9 +205,12 @@ struct Outcome {
 Outcome RunStill(const std::string& path, uint64_t limit) {
   const std::string agif = PluginDir() + "/agif";
   const std::string errors = path + ".stderr";
+  const std::string logPrefix = path + ".sanitizer";
+  const std::vector<std::string> sanitizer = SanitizerEnvironment(logPrefix);
   pid_t child = fork();
   if (child == 0) {
     setenv("AGIF_MAX_PIXELS", std::to_string(limit).c_str(), 1);
+    for (const std::string& e : sanitizer) putenv(const_cast<char*>(e.c_str()));
     if (!freopen(errors.c_str(), "w", stderr)) _exit(126);
 #if defined(AGIF_UNDER_ASAN)
     const std::string script = "exec \"$0\" \"$@\"";
@@ -208,6 +230,9 @@ Outcome RunStill(const std::string& path, uint64_t limit) {
   out.peakBytes = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
   std::ifstream in(errors);
   out.stderrText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string reports = TakeSanitizerReports(logPrefix);
+  if (!reports.empty() || out.exitCode == kSanitizerExitCode)
+    ADD_FAILURE() << "agif still " << path << " made a sanitizer report:\n" << reports;
   return out;
 }
 

@@ -10,11 +10,11 @@ constexpr int W = 6, H = 4;
 constexpr uint8_t kOther = 100;  // a table entry whose colour frame 1 never shows
 
 // Frame 1 shows entry y * W + x at screen point (x, y); every entry has its own colour.
-struct Screen {
+struct FirstFrame {
   std::vector<uint8_t> first24;
   ColorTable table{};
 
-  Screen() : first24(W * H * 3) {
+  FirstFrame() : first24(W * H * 3) {
     for (int i = 0; i <= kOther; ++i) {
       TableRed(table, i) = static_cast<uint8_t>(i);
       TableGreen(table, i) = static_cast<uint8_t>(255 - i);
@@ -46,18 +46,19 @@ struct CropCase {
   int x0;
   std::vector<Diff> diffs;  // cell pixels that differ from frame 1
   int wantX, wantY, wantW, wantH;
+  Rect repaint = {};  // where the viewer's picture may differ from frame 1
 };
 
 class AutoCrop : public ::testing::TestWithParam<CropCase> {};
 
 TEST_P(AutoCrop, TrimsTheUnchangedBorder) {
   const CropCase& c = GetParam();
-  const Screen s;
-  std::vector<uint8_t> px = Screen::Unchanged(c.x0);
+  const FirstFrame s;
+  std::vector<uint8_t> px = FirstFrame::Unchanged(c.x0);
   for (const Diff& d : c.diffs) px[d.y * W + d.x] = kOther;
   const std::vector<uint8_t> before = px;
   int x = c.x0, y = 0, w = W, h = H;
-  AutoCropCell(s.first24.data(), x, y, W, H, w, h, px, s.table, -1);
+  AutoCropCell(s.first24.data(), x, y, W, H, w, h, px, s.table, -1, c.repaint);
   EXPECT_EQ(x, c.wantX);
   EXPECT_EQ(y, c.wantY);
   EXPECT_EQ(w, c.wantW);
@@ -77,18 +78,27 @@ INSTANTIATE_TEST_SUITE_P(Cells, AutoCrop,
                              // The off-screen rightmost column is counted and stops the right scan.
                              CropCase{"ShiftedRight", 3, {{1, 1}}, 4, 1, W - 2, 1},
                              CropCase{"TopRowOnly", 0, {{1, 0}, {3, 0}}, 1, 0, 3, 1},
-                             CropCase{"Corners", 0, {{0, 0}, {W - 1, H - 1}}, 0, 0, W, H}),
+                             CropCase{"Corners", 0, {{0, 0}, {W - 1, H - 1}}, 0, 0, W, H},
+                             // What the viewer may show changed grows the kept part to hold it...
+                             CropCase{"RepaintBesides", 0, {{4, 2}}, 1, 1, 4, 2, Rect{1, 1, 1, 1}},
+                             // ... keeps it as it was when it already holds it ...
+                             CropCase{"RepaintInside", 0, {{1, 1}, {4, 2}}, 1, 1, 4, 2, Rect{2, 1, 2, 2}},
+                             // ... is kept alone when nothing differs ...
+                             CropCase{"RepaintOnly", 0, {}, 2, 1, 3, 2, Rect{2, 1, 3, 2}},
+                             // ... and counts only as far as the cell reaches on the screen.
+                             CropCase{"RepaintCutToTheCell", 3, {{1, 1}}, 3, 0, W - 1, 3, Rect{0, 0, 4, 3}},
+                             CropCase{"RepaintOutsideTheCell", 3, {}, 7, H, 1, -H, Rect{0, 0, 3, 3}}),
                          [](const ::testing::TestParamInfo<CropCase>& i) { return std::string(i.param.name); });
 
 // The reserved transparent index has no colour of its own, even where the table
 // entry at that index happens to equal frame 1.
 TEST(AutoCropCell, ReservedIndexNeverMatches) {
-  Screen s;
+  FirstFrame s;
   const int reserved = 2 * W + 3;  // the entry frame 1 shows at (3, 2)
   for (int reservedIndex : {-1, reserved}) {
-    std::vector<uint8_t> px = Screen::Unchanged(0);
+    std::vector<uint8_t> px = FirstFrame::Unchanged(0);
     int x = 0, y = 0, w = W, h = H;
-    AutoCropCell(s.first24.data(), x, y, W, H, w, h, px, s.table, reservedIndex);
+    AutoCropCell(s.first24.data(), x, y, W, H, w, h, px, s.table, reservedIndex, Rect{});
     if (reservedIndex < 0) {
       EXPECT_TRUE(px.empty());
     } else {
@@ -97,6 +107,27 @@ TEST(AutoCropCell, ReservedIndexNeverMatches) {
       EXPECT_EQ(w, 1);
       EXPECT_EQ(h, 1);
       EXPECT_EQ(px, std::vector<uint8_t>{static_cast<uint8_t>(reserved)});
+    }
+  }
+}
+
+// A cell with no pixel on the screen keeps nothing, wherever it lies: no sum
+// of its position with a count may leave 32 bits.
+TEST(AutoCropCell, ACellOffTheScreenKeepsNothing) {
+  const FirstFrame s;
+  const struct {
+    int x, y;
+  } places[] = {{INT32_MAX, 0}, {0, INT32_MAX}, {INT32_MAX, INT32_MAX}, {INT32_MIN, 0}, {0, INT32_MIN}, {W, 0},
+                {-W, 0},        {0, H},         {INT32_MAX - W + 1, 0}};
+  for (const auto& p : places) {
+    for (const Rect& repaint : {Rect{}, Rect{0, 0, W, H}}) {
+      std::vector<uint8_t> px(W * H, kOther);
+      int x = p.x, y = p.y, w = W, h = H;
+      AutoCropCell(s.first24.data(), x, y, W, H, w, h, px, s.table, -1, repaint);
+      EXPECT_TRUE(px.empty()) << p.x << "," << p.y;
+      EXPECT_EQ(x, p.x);
+      EXPECT_EQ(y, p.y);
+      EXPECT_TRUE(w <= 0 || h <= 0);
     }
   }
 }

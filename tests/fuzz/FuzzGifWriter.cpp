@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.h = in.ConsumeIntegralInRange(1, 120);
     f.x = in.ConsumeIntegralInRange(0, 65535 - f.w);
     f.y = in.ConsumeIntegralInRange(0, 65535 - f.h);
-    f.hasRgb = in.ConsumeBool() ? 1 : 0;
-    f.numCols = in.ConsumeIntegralInRange(1, 256);
+    f.hasLocalTable = in.ConsumeBool();
+    f.localColors = in.ConsumeIntegralInRange(1, 256);
     f.transIdx = in.ConsumeBool() ? -1 : in.ConsumeIntegralInRange(0, 255);
     f.disposal = in.ConsumeIntegralInRange(0, 3);
     f.delay = in.ConsumeIntegralInRange(0, 655350);
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.image.h = f.h;
     for (auto& b : f.image.colorTable) b = in.ConsumeIntegral<uint8_t>();
     // Pixels must index the table the frame uses.
-    const int bits = f.hasRgb ? TableBits(f.numCols + (f.transIdx != -1 ? 1 : 0)) : globalBits;
+    const int bits = f.hasLocalTable ? TableBits(f.localColors + (f.transIdx != -1 ? 1 : 0)) : globalBits;
     const int limit = 1 << bits;
     f.image.pixels.resize(static_cast<size_t>(f.w) * static_cast<size_t>(f.h));
     const int mode = in.ConsumeIntegralInRange(0, 2);
@@ -109,9 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FILE* out = fopen(kPath, "wb");
   if (out == nullptr) Fail("cannot open the output");
-  const char* failure = WriteAnimGIF(out, frames.data(), loopCount, numFrames, width, height, global, globalCols,
-                                     gifComment.empty() ? nullptr : gifComment.c_str());
-  if (fclose(out) != 0 || failure != nullptr) Fail(std::string("the writer failed: ") + (failure ? failure : "close"));
+  const GifWriteError failure = WriteAnimGIF(out, frames.data(), loopCount, numFrames, width, height, global,
+                                             globalCols, gifComment.empty() ? nullptr : gifComment.c_str());
+  if (fclose(out) != 0 || failure != GifWriteError::None)
+    Fail(std::string("the writer failed: ") + (failure != GifWriteError::None ? GifWriteErrorText(failure) : "close"));
 
   int error = 0;
   GifFileType* gif = DGifOpenFileName(kPath, &error);
@@ -130,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const GifImageDesc& d = image.ImageDesc;
     if (d.Left != f.x || d.Top != f.y || d.Width != f.w || d.Height != f.h) Fail("frame position or size");
     if (d.Interlace) Fail("an interlaced frame");
-    if (f.hasRgb) {
-      ExpectTable(d.ColorMap, f.image.colorTable, 1 << TableBits(f.numCols + (f.transIdx != -1 ? 1 : 0)), "local");
+    if (f.hasLocalTable) {
+      ExpectTable(d.ColorMap, f.image.colorTable, 1 << TableBits(f.localColors + (f.transIdx != -1 ? 1 : 0)), "local");
     } else if (d.ColorMap != nullptr) {
       Fail("a local table where none was asked for");
     }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -31,31 +32,30 @@ void Fail(const char* what) {
 
 struct NumberField {
   int64_t low, high;
-  bool mayBeBlank;
-  int32_t blankValue, invalidValue;
+  std::optional<int32_t> blank;  // what an empty field gives; none: invalid
 };
 
 // The number fields of both dialogs, and two ranges at the edges of 32 bits.
 constexpr NumberField kFields[] = {
-    {0, 655350, false, 0, -2},           // delay
-    {-1, 65535, false, 0, -2},           // number of cycles (0 is refused by the action)
-    {1, INT32_MAX, true, 0, -2},         // size
-    {0, 199, true, -1, -2},              // transparent index
-    {4, 256, true, -1, -2},              // max colours
-    {INT32_MIN, INT32_MAX, false, 0, -559038737},  // position
-    {INT32_MIN, INT32_MAX, true, 7, -559038737},
-    {-5, -1, true, 3, 9},
+    {0, 655350, std::nullopt},         // delay
+    {-1, 65535, std::nullopt},         // number of cycles (0 is refused by the action)
+    {1, INT32_MAX, 0},                 // size
+    {0, 199, -1},                      // transparent index
+    {4, 256, -1},                      // max colours
+    {INT32_MIN, INT32_MAX, std::nullopt},  // position
+    {INT32_MIN, INT32_MAX, 7},
+    {-5, -1, 3},
 };
 
 // The rule written out plainly: "%d"-style conversion, then the range, then
 // the blank rule.
-int32_t ExpectedNumber(const std::string& text, const NumberField& f) {
-  if (f.mayBeBlank && text.empty()) return f.blankValue;
+std::optional<int32_t> ExpectedNumber(const std::string& text, const NumberField& f) {
+  if (f.blank.has_value() && text.empty()) return f.blank;
   size_t i = 0;
   while (i < text.size() && strchr(" \t\n\v\f\r", text[i]) != nullptr && text[i] != '\0') ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i >= text.size() || text[i] < '0' || text[i] > '9') return f.invalidValue;
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
   int64_t value = 0;
   bool huge = false;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
@@ -63,7 +63,7 @@ int32_t ExpectedNumber(const std::string& text, const NumberField& f) {
     if (value > (int64_t{1} << 40)) huge = true, value = int64_t{1} << 40;
   }
   if (negative) value = -value;
-  if (huge || value < f.low || value > f.high) return f.invalidValue;
+  if (huge || value < f.low || value > f.high) return std::nullopt;
   return static_cast<int32_t>(value);
 }
 
@@ -126,8 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   number = number.c_str();
 
   // The number rule.
-  const int32_t got = ParseDialogNumber(number.c_str(), field.low, field.high, field.mayBeBlank, field.blankValue,
-                                        field.invalidValue);
+  const std::optional<int32_t> got = ParseDialogNumber(number.c_str(), field.low, field.high, field.blank);
   if (got != ExpectedNumber(number, field)) Fail("the number rule gave another value");
 
   // The palette file, wherever a file of that name can be made inside PALETTE/.

@@ -50,12 +50,12 @@ struct Gif {
   int loopCount = 0;
   int width = 16, height = 8;
   ColorTable table = DistinctTable(3);
-  int numCols = 255;
+  int globalColors = 255;
   const char* comment = nullptr;
 };
 
 struct Written {
-  const char* result;
+  GifWriteError result;
   Bytes bytes;
   std::string err;
 };
@@ -65,15 +65,15 @@ Written Write(const Gif& g) {
   testing::internal::CaptureStderr();
   w.bytes = CaptureStream([&](FILE* f) {
     w.result = WriteAnimGIF(f, g.frames.data(), g.loopCount, static_cast<int>(g.frames.size()), g.width, g.height,
-                            g.table, g.numCols, g.comment);
+                            g.table, g.globalColors, g.comment);
   });
   w.err = testing::internal::GetCapturedStderr();
   return w;
 }
 
-Gif OneFrame(int numCols = 255) {
+Gif OneFrame(int globalColors = 255) {
   Gif g;
-  g.numCols = numCols;
+  g.globalColors = globalColors;
   g.frames.push_back(MakeFrame(16, 8, 1, 9));
   return g;
 }
@@ -92,11 +92,11 @@ TEST(WriteAnimGIF, WritesTheExampleHeaderAndGlobalTable) {
   Gif g;
   g.width = 100;
   g.height = 50;
-  g.numCols = 255;
+  g.globalColors = 255;
   g.frames.push_back(MakeFrame(100, 50, 254, 1));
   g.frames[0].transIdx = 7;
   const Written w = Write(g);
-  ASSERT_EQ(w.result, nullptr);
+  ASSERT_EQ(w.result, GifWriteError::None);
   EXPECT_EQ(Slice(w.bytes, 0, 13), (Bytes{0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x64, 0x00, 0x32, 0x00, 0xF7, 0x07, 0x00}));
   EXPECT_EQ(Slice(w.bytes, 13, 768), Rgb(g.table, 256));
   EXPECT_EQ(w.bytes.back(), 0x3B);
@@ -124,10 +124,10 @@ TEST(WriteAnimGIF, SizesTheGlobalTableFromItsColourCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE("numCols " + std::to_string(c.numCols));
     Gif g;
-    g.numCols = c.numCols;
-    g.frames.push_back(MakeFrame(16, 8, (1 << c.codeSize) - 1, 5));  // hasRgb 0: global table
+    g.globalColors = c.numCols;
+    g.frames.push_back(MakeFrame(16, 8, (1 << c.codeSize) - 1, 5));  // no local table: the global one
     const Written w = Write(g);
-    ASSERT_EQ(w.result, nullptr);
+    ASSERT_EQ(w.result, GifWriteError::None);
     const size_t entries = size_t{1} << c.bits;
     EXPECT_EQ(w.bytes.at(10), 0xF0 | (c.bits - 1));
     EXPECT_EQ(Slice(w.bytes, 13, 3 * entries), Rgb(g.table, static_cast<int>(entries)));
@@ -157,11 +157,11 @@ TEST(WriteAnimGIF, SizesTheLocalTableWithRoomForTheTransparentIndex) {
     Gif g = OneFrame(255);
     g.frames[0] = MakeFrame(16, 8, std::min(c.numCols, 256) - 1, 6);
     GifFrame& f = g.frames[0];
-    f.hasRgb = 1;
-    f.numCols = c.numCols;
+    f.hasLocalTable = true;
+    f.localColors = c.numCols;
     f.transIdx = c.transIdx;
     const Written w = Write(g);
-    ASSERT_EQ(w.result, nullptr);
+    ASSERT_EQ(w.result, GifWriteError::None);
     const size_t desc = 13 + 768 + 8;
     ASSERT_EQ(w.bytes.at(desc), 0x2C);
     EXPECT_EQ(w.bytes.at(desc + 9), 0x80 | (c.lb - 1));
@@ -193,7 +193,7 @@ TEST(WriteAnimGIF, WritesTheLoopingBlockOnlyWhenAsked) {
     Gif g = OneFrame();
     g.loopCount = c.loopCount;
     const Written w = Write(g);
-    ASSERT_EQ(w.result, nullptr);
+    ASSERT_EQ(w.result, GifWriteError::None);
     const size_t after = 13 + 768;
     if (c.block) {
       EXPECT_EQ(Slice(w.bytes, after, 19), Netscape(c.lo, c.hi));
@@ -229,7 +229,7 @@ TEST(WriteAnimGIF, WritesTheGraphicControlExtension) {
     f.transIdx = c.transIdx;
     f.disposal = c.disposal;
     const Written w = Write(g);
-    ASSERT_EQ(w.result, nullptr);
+    ASSERT_EQ(w.result, GifWriteError::None);
     const DecodedGif d = DecodeGif(w.bytes);
     ASSERT_TRUE(d.ok) << d.error;
     ASSERT_EQ(d.frames.size(), 2u);
@@ -253,7 +253,7 @@ TEST(WriteAnimGIF, CutsCommentsIntoSubBlocksOf255) {
   g.frames[1].comment = "frame two";
   g.frames.push_back(MakeFrame(4, 4, 3, 3));  // empty comment: no extension
   Written w = Write(g);
-  ASSERT_EQ(w.result, nullptr);
+  ASSERT_EQ(w.result, GifWriteError::None);
 
   Bytes expected = {0x21, 0xFE, 0xFF};
   expected.insert(expected.end(), 255, 'c');
@@ -280,11 +280,11 @@ TEST(WriteAnimGIF, CutsCommentsIntoSubBlocksOf255) {
 TEST(WriteAnimGIF, FrameWithoutLocalTableUsesTheGlobalCodeSize) {
   Gif g = OneFrame(255);
   g.frames[0] = MakeFrame(8, 8, 3, 4);
-  g.frames[0].hasRgb = 1;
-  g.frames[0].numCols = 4;  // lb 2, code size 2
+  g.frames[0].hasLocalTable = true;
+  g.frames[0].localColors = 4;  // lb 2, code size 2
   g.frames.push_back(MakeFrame(8, 8, 255, 5));
   const Written w = Write(g);
-  ASSERT_EQ(w.result, nullptr);
+  ASSERT_EQ(w.result, GifWriteError::None);
   const DecodedGif d = DecodeGif(w.bytes);
   ASSERT_TRUE(d.ok) << d.error;
   ASSERT_EQ(d.frames.size(), 2u);
@@ -301,10 +301,10 @@ TEST(WriteAnimGIF, FrameWithoutLocalTableUsesTheGlobalCodeSize) {
 TEST(WriteAnimGIF, RefusesANullStream) {
   Gif g = OneFrame();
   testing::internal::CaptureStderr();
-  const char* result = WriteAnimGIF(nullptr, g.frames.data(), 0, 1, 16, 8, g.table, 255, "x");
+  const GifWriteError result = WriteAnimGIF(nullptr, g.frames.data(), 0, 1, 16, 8, g.table, 255, "x");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "WriteGIF: file not open for writing\n");
-  ASSERT_NE(result, nullptr);
-  EXPECT_STREQ(result, "Could not open file for writing");
+  EXPECT_EQ(result, GifWriteError::FileNotOpen);
+  EXPECT_STREQ(GifWriteErrorText(result), "Could not open file for writing");
 }
 
 // Everything sits in the stream's buffer until the end; a full disk must
@@ -318,11 +318,11 @@ TEST(WriteAnimGIF, ReportsAFullDisk) {
     FILE* f = fopen("/dev/full", "wb");
     ASSERT_NE(f, nullptr);
     testing::internal::CaptureStderr();
-    const char* result = WriteAnimGIF(f, g.frames.data(), 0, 1, side, side, g.table, 255, nullptr);
+    const GifWriteError result = WriteAnimGIF(f, g.frames.data(), 0, 1, side, side, g.table, 255, nullptr);
     testing::internal::GetCapturedStderr();
     fclose(f);
-    ASSERT_NE(result, nullptr);
-    EXPECT_STREQ(result, "File i/o error");
+    EXPECT_EQ(result, GifWriteError::Io);
+    EXPECT_STREQ(GifWriteErrorText(result), "File i/o error");
   }
 }
 
@@ -351,13 +351,11 @@ TEST(WriteAnimGIF, ReportsADiskThatFillsUpAtTheLastByte) {
     FILE* f = fopencookie(&sink, "wb", cookie_io_functions_t{nullptr, LimitedWrite, nullptr, nullptr});
     ASSERT_NE(f, nullptr);
     testing::internal::CaptureStderr();
-    const char* result = WriteAnimGIF(f, g.frames.data(), 0, 1, g.width, g.height, g.table, g.numCols, nullptr);
+    const GifWriteError result =
+        WriteAnimGIF(f, g.frames.data(), 0, 1, g.width, g.height, g.table, g.globalColors, nullptr);
     testing::internal::GetCapturedStderr();
     fclose(f);
-    if (room < size)
-      EXPECT_STREQ(result, "File i/o error");
-    else
-      EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(result, room < size ? GifWriteError::Io : GifWriteError::None);
   }
 }
 
@@ -370,12 +368,12 @@ TEST(WriteAnimGIF, RandomAnimationsDecodeToWhatWasWritten) {
     Gif g;
     g.width = pick(1, 300);
     g.height = pick(1, 200);
-    g.numCols = pick(0, 256);
+    g.globalColors = pick(0, 256);
     const int loops[] = {0, -1, 1, pick(2, 65535)};
     g.loopCount = loops[pick(0, 3)];
     const std::string global(static_cast<size_t>(pick(0, 600)), static_cast<char>('a' + round % 26));
     g.comment = global.c_str();
-    const int globalMax = std::max(0, std::min(g.numCols, 256) - 1);
+    const int globalMax = std::max(0, std::min(g.globalColors, 256) - 1);
     const int frames = pick(1, 6);
     for (int i = 0; i < frames; ++i) {
       const int w = pick(1, g.width), h = pick(1, g.height);
@@ -384,8 +382,8 @@ TEST(WriteAnimGIF, RandomAnimationsDecodeToWhatWasWritten) {
       GifFrame f = MakeFrame(w, h, local ? localCols - 1 : globalMax, rng());
       f.x = pick(0, g.width - w);
       f.y = pick(0, g.height - h);
-      f.hasRgb = local ? 1 : 0;
-      f.numCols = localCols;
+      f.hasLocalTable = local;
+      f.localColors = localCols;
       f.delay = pick(0, 655350);
       f.disposal = pick(0, 3);
       f.transIdx = pick(0, 2) == 0 ? -1 : pick(0, local ? localCols - 1 : globalMax);
@@ -393,7 +391,7 @@ TEST(WriteAnimGIF, RandomAnimationsDecodeToWhatWasWritten) {
       g.frames.push_back(std::move(f));
     }
     const Written w = Write(g);
-    ASSERT_EQ(w.result, nullptr);
+    ASSERT_EQ(w.result, GifWriteError::None);
     const DecodedGif d = DecodeGif(w.bytes);
     ASSERT_TRUE(d.ok) << d.error;
     EXPECT_EQ(d.width, g.width);
@@ -414,7 +412,7 @@ TEST(WriteAnimGIF, RandomAnimationsDecodeToWhatWasWritten) {
       EXPECT_EQ(df.delay, f.delay / 10);
       EXPECT_EQ(df.disposal, f.disposal);
       EXPECT_EQ(df.transparent, f.transIdx);
-      EXPECT_EQ(df.localColors != 0, f.hasRgb != 0);
+      EXPECT_EQ(df.localColors != 0, f.hasLocalTable);
       EXPECT_EQ(df.pixels, f.image.pixels);
       std::vector<std::string> comments;
       if (i == 0 && !global.empty()) comments.push_back(global);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gif/Lzw.h"
-#include "gif/LzwReference.h"
+#include "tests/gif/LzwReference.h"
 #include "tests/gif/GifDecode.h"
 
 namespace {
@@ -167,8 +167,6 @@ TEST(LzwCompress, NeverWritesAnEmptyOrOversizedSubBlock) {
   }
 }
 
-// Noise fills the code table again and again; each time a clear code goes out
-// at 12 bits and the codes restart narrow. giflib must read the same pixels.
 // Pixels beyond the promised range give a meaningless image but must not
 // upset the dictionary: a well-formed sub-block chain comes out.
 TEST(LzwCompress, OutOfRangePixelsStayInBounds) {
@@ -178,6 +176,8 @@ TEST(LzwCompress, OutOfRangePixelsStayInBounds) {
   }
 }
 
+// Noise fills the code table again and again; each time a clear code goes out
+// at 12 bits and the codes restart narrow. giflib must read the same pixels.
 TEST(LzwCompress, TableFullClearsDecodeToTheSamePixels) {
   struct Case {
     int codeSize, w, h;

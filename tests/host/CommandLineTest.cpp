@@ -142,6 +142,47 @@ TEST(CommandLineTest, BadCommandLinesExitTwo) {
   EXPECT_EQ(Parse({"--version"}, line), 0);
 }
 
+// A text is typed only when the whole of it fits the dialog field, so a cut
+// file name can never name another file; the frame count only when the spin
+// button would keep it as given. Each option at its limit passes, one more
+// character is refused.
+TEST(CommandLineTest, TextsLongerThanTheirFieldAndBadFrameCountsExitTwo) {
+  struct Limit {
+    const char* command;
+    const char* option;
+    size_t most;
+  } limits[] = {
+      {"still", "--file", 254},         {"still", "--cell-comment", 254}, {"still", "--gif-comment", 254},
+      {"still", "--palette", 63},       {"still", "--delay", 7},          {"still", "--loops", 7},
+      {"still", "--size-w", 7},         {"still", "--size-h", 7},         {"still", "--max-colors", 4},
+      {"still", "--transparent-index", 4}, {"motion", "--x", 5},        {"motion", "--y", 5},
+      {"motion", "--delay", 7},         {"motion", "--max-colors", 4},    {"motion", "--comment", 256},
+      {"build", "--file", 254},         {"build", "--comment", 256},      {"demo", "--file", 254},
+  };
+  for (const Limit& l : limits) {
+    SCOPED_TRACE(std::string(l.command) + " " + l.option);
+    const std::string command = l.command, option = l.option;
+    auto args = [&](size_t length) {
+      std::vector<std::string> a = {command, option + "=" + std::string(length, '1')};
+      if (command == "build" && option != "--file") a.push_back("-o=x.gif");
+      if (command != "demo") a.push_back("a.png");
+      if (command == "build") a.push_back("b.png");
+      return a;
+    };
+    CommandLine fits, over;
+    EXPECT_EQ(Parse(args(l.most), fits), -1);
+    EXPECT_EQ(Parse(args(l.most + 1), over), 2);
+  }
+  for (const char* frames : {"1", "100", "0", "-3", "abc", "", "3x", " 3", "+3", "999"}) {
+    CommandLine line;
+    EXPECT_EQ(Parse({"still", "-n", frames, "a.png"}, line), 2) << "-n '" << frames << "'";
+  }
+  for (const char* frames : {"2", "02", "99"}) {
+    CommandLine line;
+    EXPECT_EQ(Parse({"still", "-n", frames, "a.png"}, line), -1) << "-n " << frames;
+  }
+}
+
 TEST(CommandLineTest, HostOptionsFillThePlacement) {
   CommandLine line;
   ASSERT_EQ(Parse({"motion", "--transparent-color", "1,2,3", "--offset", "-5,7", "--base-height", "90", "-q", "a.png"},

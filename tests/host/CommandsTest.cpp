@@ -20,8 +20,8 @@ struct AgifTest : ::testing::Test {
 
   // A 24 x 16 sky with a 4 x 4 box at (x, y).
   std::string Frame(const std::string& name, int x, int y, const uint8_t* box = kRed) {
-    PngSpec spec{24, 16, PNG_COLOR_TYPE_RGB, 8, false, RgbWithBox(24, 16, kSky, x, y, x + 4, y + 4, box), {}, {}};
-    WriteFile(dir / name, EncodePng(spec));
+    PngLayout png{24, 16, PNG_COLOR_TYPE_RGB, 8, false, RgbWithBox(24, 16, kSky, x, y, x + 4, y + 4, box), {}, {}};
+    WriteFile(dir / name, EncodePng(png));
     return name;
   }
   AgifRun Agif(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
@@ -157,7 +157,9 @@ TEST_F(AgifTest, SeparateCallsMakeTheSameGifAsOneBuild) {
 
 TEST_F(AgifTest, BuildAddsAFullyCroppedFrameAgainWithoutAutoCrop) {
   std::string first = Frame("1.png", 3, 3);
-  AgifRun run = Agif({"build", "-o", "out.gif", first, first, Frame("3.png", 10, 8)});
+  // Frames that restore the previous picture, so the full frame 2 leaves
+  // nothing for frame 3 to repaint and frame 3 can be trimmed again.
+  AgifRun run = Agif({"build", "-o", "out.gif", "--dispose", "previous", first, first, Frame("3.png", 10, 8)});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("note: frame 2 (1.png) shows nothing new against frame 1; added again with Auto-Crop off"),
             std::string::npos)
@@ -170,6 +172,16 @@ TEST_F(AgifTest, BuildAddsAFullyCroppedFrameAgainWithoutAutoCrop) {
   EXPECT_EQ(gif.frames[1].height, 16);
   EXPECT_LT(gif.frames[2].width, 24);  // the next frame is auto-cropped again
   EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"1.png", "3.png", "out.gif"}));
+
+  // Kept on the screen, the full frame 2 may show anything, as far as the
+  // viewer knows: frame 3 paints the whole screen again.
+  AgifRun kept = Agif({"build", "-o", "kept.gif", first, first, "3.png"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  DecodedGif keptGif = DecodeGifFile(dir / "kept.gif");
+  ASSERT_TRUE(keptGif.ok) << keptGif.error;
+  ASSERT_EQ(keptGif.frames.size(), 3u);
+  EXPECT_EQ(keptGif.frames[2].width, 24);
+  EXPECT_EQ(keptGif.frames[2].height, 16);
 }
 
 TEST_F(AgifTest, BuildNeedsTwoToNinetyNineReadableImages) {
@@ -223,20 +235,20 @@ TEST_F(AgifTest, UnreadableImagesExitTwoNamingTheFile) {
 
 TEST_F(AgifTest, TransparentAreasOfAnRgbaImageAreTransparentInTheGif) {
   // Frame 1: opaque sky with a clear 6 x 4 window at (2, 3); frame 2 moves a box.
-  PngSpec spec{16, 12, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}};
+  PngLayout png{16, 12, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}};
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 16; ++x) {
       bool clear = x >= 2 && x < 8 && y >= 3 && y < 7;
-      spec.samples.insert(spec.samples.end(), {kSky[0], kSky[1], kSky[2], uint8_t(clear ? 0 : 255)});
+      png.samples.insert(png.samples.end(), {kSky[0], kSky[1], kSky[2], uint8_t(clear ? 0 : 255)});
     }
-  WriteFile(dir / "1.png", EncodePng(spec));
+  WriteFile(dir / "1.png", EncodePng(png));
   // Frame 2: the same, with a box at (10, 8) whose left half is only faintly there.
   for (int y = 8; y < 11; ++y)
     for (int x = 10; x < 14; ++x) {
-      uint8_t* p = &spec.samples[(size_t(y) * 16 + size_t(x)) * 4];
+      uint8_t* p = &png.samples[(size_t(y) * 16 + size_t(x)) * 4];
       p[0] = kRed[0], p[1] = kRed[1], p[2] = kRed[2], p[3] = x < 12 ? 100 : 255;
     }
-  WriteFile(dir / "2.png", EncodePng(spec));
+  WriteFile(dir / "2.png", EncodePng(png));
   AgifRun run = Agif({"build", "-o", "out.gif", "1.png", "2.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   DecodedGif gif = DecodeGifFile(dir / "out.gif");
@@ -273,7 +285,7 @@ TEST_F(AgifTest, TransparentColourOptionMarksThePixelsItNames) {
 
 TEST_F(AgifTest, OffsetsPlaceASmallerImage) {
   ASSERT_EQ(Agif({"still", "-o", "out.gif", "-n", "3", Frame("1.png", 0, 0)}).status, 0);
-  PngSpec small{4, 4, PNG_COLOR_TYPE_RGB, 8, false, RgbWithBox(4, 4, kRed, 0, 0, 0, 0, kRed), {}, {}};
+  PngLayout small{4, 4, PNG_COLOR_TYPE_RGB, 8, false, RgbWithBox(4, 4, kRed, 0, 0, 0, 0, kRed), {}, {}};
   WriteFile(dir / "small.png", EncodePng(small));
   // y from the top is the picture's height less the offset from its bottom, the image's height and 1.
   ASSERT_EQ(Agif({"motion", "--offset", "3,2", "--base-height", "16", "small.png"}).status, 0);
@@ -297,17 +309,34 @@ TEST_F(AgifTest, ShortDelayGetsANoteButIsStored) {
   EXPECT_EQ(gif.frames[1].delay, 1);
 }
 
-TEST_F(AgifTest, WriterDiagnosticsComeAfterTheMessages) {
+// The writer's trace line is for whoever debugs: shown only with -v, and then
+// after the message box text.
+TEST_F(AgifTest, WriterDiagnosticsOnlyWithVerboseAndAfterTheMessages) {
   ASSERT_EQ(Agif({"still", "-o", "out.gif", "-n", "2", Frame("1.png", 0, 0)}).status, 0);
   // The GIF's name is taken by a folder now, so the last Add Motion cannot write it.
   ASSERT_EQ(mkdir((dir / "out.gif").c_str(), 0755), 0);
-  AgifRun run = Agif({"motion", Frame("2.png", 8, 8)});
-  EXPECT_EQ(run.status, 1) << run.err;
-  ASSERT_FALSE(run.err.empty());
-  // The message box text first; the writer's lines, if any, after it.
-  EXPECT_NE(run.err.rfind("WrGIF", 0), 0u) << run.err;
-  EXPECT_NE(run.err.rfind("WriteGIF", 0), 0u) << run.err;
-  EXPECT_TRUE(FileExists(dir / kStateFile)) << "the stored frames are kept for another try";
+  AgifRun quiet = Agif({"motion", Frame("2.png", 8, 8)});
+  EXPECT_EQ(quiet.status, 1) << quiet.err;
+  ASSERT_FALSE(quiet.err.empty());
+  EXPECT_EQ(quiet.err.find("WriteGIF"), std::string::npos) << quiet.err;
+  ASSERT_TRUE(FileExists(dir / kStateFile)) << "the stored frames are kept for another try";
+
+  AgifRun verbose = Agif({"motion", "-v", Frame("2.png", 8, 8)});
+  EXPECT_EQ(verbose.status, 1) << verbose.err;
+  // The target could not be opened: the writer's line for a null stream.
+  const size_t trace = verbose.err.find("WriteGIF: file not open for writing\n");
+  ASSERT_NE(trace, std::string::npos) << verbose.err;
+  EXPECT_EQ(verbose.err.substr(0, trace), "Could not open file for writing\n");
+  EXPECT_TRUE(FileExists(dir / kStateFile));
+}
+
+TEST_F(AgifTest, ABuildPrintsNoWriterTraceUnlessAsked) {
+  AgifRun plain = Agif({"build", "-q", "-o", "a.gif", Frame("1.png", 0, 0), Frame("2.png", 8, 8)});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err.find("WrGIF"), std::string::npos) << plain.err;
+  AgifRun verbose = Agif({"build", "-q", "-v", "-o", "b.gif", Frame("1.png", 0, 0), Frame("2.png", 8, 8)});
+  ASSERT_EQ(verbose.status, 0) << verbose.err;
+  EXPECT_NE(verbose.err.find("WrGIF: pic=0, w,h="), std::string::npos) << verbose.err;
 }
 
 TEST_F(AgifTest, DemoWritesTheSampleAnimation) {

@@ -34,7 +34,7 @@ struct OneFolderTest : ::testing::Test {
 
   // A w x h sky with a 4 x 4 box at (x, y).
   std::string Frame(const std::string& name, int x, int y, int w = 24, int h = 16) {
-    PngSpec image{w, h, PNG_COLOR_TYPE_RGB, 8, false, RgbWithBox(w, h, kSky, x, y, x + 4, y + 4, kRed), {}, {}};
+    PngLayout image{w, h, PNG_COLOR_TYPE_RGB, 8, false, RgbWithBox(w, h, kSky, x, y, x + 4, y + 4, kRed), {}, {}};
     WriteFile(dir / name, EncodePng(image));
     return name;
   }

@@ -50,7 +50,7 @@ std::string AsString(const std::vector<uint8_t>& bytes) { return std::string(byt
 
 struct PngCase {
   const char* name;
-  PngSpec spec;
+  PngLayout png;
   // Expected blue, green, red of the top-left pixel and of the bottom-right one.
   std::vector<int> topLeft, bottomRight;
 };
@@ -76,9 +76,9 @@ TEST_F(ReaderTest, PngLayoutsBecomeBgrBottomRowFirst) {
   };
   for (const PngCase& c : cases) {
     SCOPED_TRACE(c.name);
-    HostPicture p = Read(EncodePng(c.spec));
-    ASSERT_EQ(p.width, c.spec.width);
-    ASSERT_EQ(p.height, c.spec.height);
+    HostPicture p = Read(EncodePng(c.png));
+    ASSERT_EQ(p.width, c.png.width);
+    ASSERT_EQ(p.height, c.png.height);
     ASSERT_EQ(p.pixels.size(), size_t(p.width) * size_t(p.height) * 3);
     EXPECT_EQ(Bgr(p, 0, 0), c.topLeft);
     EXPECT_EQ(Bgr(p, p.width - 1, p.height - 1), c.bottomRight);
@@ -86,13 +86,13 @@ TEST_F(ReaderTest, PngLayoutsBecomeBgrBottomRowFirst) {
 }
 
 TEST_F(ReaderTest, InterlacedPngMatchesTheSameImageStraight) {
-  PngSpec spec{11, 9, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}};
+  PngLayout png{11, 9, PNG_COLOR_TYPE_RGBA, 8, false, {}, {}, {}};
   for (int i = 0; i < 11 * 9; ++i) {
-    spec.samples.insert(spec.samples.end(), {uint8_t(i), uint8_t(3 * i), uint8_t(255 - i), uint8_t(i % 3 ? 255 : 0)});
+    png.samples.insert(png.samples.end(), {uint8_t(i), uint8_t(3 * i), uint8_t(255 - i), uint8_t(i % 3 ? 255 : 0)});
   }
-  HostPicture straight = Read(EncodePng(spec));
-  spec.interlaced = true;
-  HostPicture interlaced = Read(EncodePng(spec));
+  HostPicture straight = Read(EncodePng(png));
+  png.interlaced = true;
+  HostPicture interlaced = Read(EncodePng(png));
   EXPECT_EQ(straight.pixels, interlaced.pixels);
   EXPECT_EQ(Bgr(straight, 0, 0), (std::vector<int>{255, 0, 255}));  // alpha 0
   EXPECT_EQ(Bgr(straight, 1, 0), (std::vector<int>{254, 3, 1}));
@@ -231,6 +231,57 @@ TEST_F(ReaderTest, PixelLimitAppliesToEveryFormat) {
   }
   options.maxPixels = 16;
   EXPECT_EQ(Read(std::vector<uint8_t>(ppm.begin(), ppm.end()), options).width, 4);
+}
+
+// A JPEG of several scans holds every DCT coefficient (2 bytes a sample) while
+// it is decoded: with its pixels (3 bytes each) it must fit in 4 bytes for each
+// pixel the limit allows, checked from the header alone.
+TEST_F(ReaderTest, MultiScanJpegCountsItsCoefficientsAgainstTheLimit) {
+  const std::vector<uint8_t> samples = RgbWithBox(64, 64, std::vector<uint8_t>{40, 90, 200}.data(), 8, 8, 40, 40,
+                                                  std::vector<uint8_t>{220, 30, 30}.data());
+  const std::vector<uint8_t> baseline = EncodeJpeg(64, 64, 3, samples);
+  const std::vector<uint8_t> progressive = EncodeJpeg(64, 64, 3, samples, 95, true);
+  // 4:2:0: 64 luma blocks and 16 of each chroma, 128 bytes a block.
+  const uint64_t needed = 64 * 64 * 3 + (64 + 16 + 16) * 128;
+  for (bool headerOnly : {false, true}) {
+    SCOPED_TRACE(headerOnly ? "header only" : "whole image");
+    ImageReadOptions options;
+    options.headerOnly = headerOnly;
+    options.maxPixels = needed / 4 - 1;  // every pixel fits, the coefficients do not
+    EXPECT_EQ(Read(baseline, options).width, 64);
+    const std::string error = Refusal(AsString(progressive), options);
+    EXPECT_NE(error.find("decoding this multi-scan JPEG needs " + std::to_string(needed) +
+                         " bytes, more than AGIF_MAX_PIXELS allows (" + std::to_string(needed - 4) + " bytes)"),
+              std::string::npos)
+        << error;
+    options.maxPixels = needed / 4;
+    const HostPicture read = Read(progressive, options);
+    EXPECT_EQ(read.width, 64);
+    EXPECT_EQ(read.pixels.empty(), headerOnly);
+  }
+}
+
+// libjpeg only warns about corrupt data and fills in what is missing.
+TEST_F(ReaderTest, JpegWithCorruptDataIsRefused) {
+  const std::string jpeg = AsString(EncodeJpeg(32, 32, 3, std::vector<uint8_t>(32 * 32 * 3, 90)));
+  const size_t scan = jpeg.find("\xff\xda");
+  ASSERT_NE(scan, std::string::npos);
+  const size_t middle = scan + (jpeg.size() - scan) / 2;
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {"cut mid-scan, end marker appended", jpeg.substr(0, middle) + "\xff\xd9", "premature end of data segment"},
+      {"stray bytes between two markers", jpeg.substr(0, scan) + "xyz" + jpeg.substr(scan), "3 extraneous bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string error = Refusal(c.bytes);
+    EXPECT_NE(error.find("unreadable JPEG file (Corrupt JPEG data: "), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+  EXPECT_EQ(Read(std::vector<uint8_t>(jpeg.begin(), jpeg.end())).width, 32);
 }
 
 TEST_F(ReaderTest, HeaderOnlyGivesTheSizeWithoutPixels) {

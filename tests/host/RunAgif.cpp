@@ -1,5 +1,7 @@
 #include "tests/host/RunAgif.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/SanitizerLog.h"
+
 std::string AgifProgram() {
   const char* dir = std::getenv("AGIF_PLUGIN_DIR");
   return std::string(dir ? dir : ".") + "/agif";
@@ -19,7 +23,10 @@ std::string AgifProgram() {
 AgifRun RunAgif(const std::string& dir, const std::vector<std::string>& args, const std::vector<std::string>& env) {
   AgifRun run;
   std::string outPath = dir + "/.agif-test-stdout", errPath = dir + "/.agif-test-stderr";
+  const std::string logPrefix = dir + "/.agif-test-sanitizer";
   const std::string program = AgifProgram();  // before `env` can change AGIF_PLUGIN_DIR
+  std::vector<std::string> environment = SanitizerEnvironment(logPrefix);
+  environment.insert(environment.end(), env.begin(), env.end());
   pid_t child = fork();
   if (child == 0) {
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -30,7 +37,7 @@ AgifRun RunAgif(const std::string& dir, const std::vector<std::string>& args, co
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -44,6 +51,12 @@ AgifRun RunAgif(const std::string& dir, const std::vector<std::string>& args, co
   run.err = ReadWholeFile(errPath);
   unlink(outPath.c_str());
   unlink(errPath.c_str());
+  const std::string reports = TakeSanitizerReports(logPrefix);
+  if (!reports.empty() || run.status == kSanitizerExitCode)
+    ADD_FAILURE() << "agif " << testing::PrintToString(args) << " made a sanitizer report (exit " << run.status
+                  << "):\n"
+                  << reports;
+  run.err += reports;
   return run;
 }
 

@@ -20,7 +20,7 @@ void PngFlush(png_structp) {}
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const PngSpec& spec) {
+std::vector<uint8_t> EncodePng(const PngLayout& layout) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -29,23 +29,23 @@ std::vector<uint8_t> EncodePng(const PngSpec& spec) {
     throw std::runtime_error("libpng could not write the test image");
   }
   png_set_write_fn(png, &out, PngWriteBytes, PngFlush);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colorType,
+               layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
-  for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-    palette.push_back(png_color{spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+  for (size_t i = 0; i + 2 < layout.palette.size(); i += 3)
+    palette.push_back(png_color{layout.palette[i], layout.palette[i + 1], layout.palette[i + 2]});
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
-  std::vector<uint8_t> alpha = spec.paletteAlpha;
+  std::vector<uint8_t> alpha = layout.paletteAlpha;
   if (!alpha.empty()) png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
   png_write_info(png, info);
-  if (spec.bitDepth < 8) png_set_packing(png);
-  int channels = spec.colorType == 0 || spec.colorType == 3 ? 1 : spec.colorType == 4 ? 2 : spec.colorType == 2 ? 3 : 4;
-  size_t bytesPerSample = spec.bitDepth == 16 ? 2 : 1;
-  size_t stride = size_t(spec.width) * channels * bytesPerSample;
-  std::vector<uint8_t> samples = spec.samples;
-  std::vector<png_bytep> rows(size_t(spec.height));
-  for (int y = 0; y < spec.height; ++y) rows[size_t(y)] = samples.data() + stride * size_t(y);
+  if (layout.bitDepth < 8) png_set_packing(png);
+  int channels = layout.colorType == 0 || layout.colorType == 3 ? 1 : layout.colorType == 4 ? 2 : layout.colorType == 2 ? 3 : 4;
+  size_t bytesPerSample = layout.bitDepth == 16 ? 2 : 1;
+  size_t stride = size_t(layout.width) * channels * bytesPerSample;
+  std::vector<uint8_t> samples = layout.samples;
+  std::vector<png_bytep> rows(size_t(layout.height));
+  for (int y = 0; y < layout.height; ++y) rows[size_t(y)] = samples.data() + stride * size_t(y);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -53,7 +53,7 @@ std::vector<uint8_t> EncodePng(const PngSpec& spec) {
 }
 
 std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
-                                int quality) {
+                                int quality, bool progressive) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -67,6 +67,7 @@ std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std
   info.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(samples.data() + size_t(info.next_scanline) * size_t(width * components));

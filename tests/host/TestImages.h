@@ -9,7 +9,7 @@
 // `samples`: rows top first, `channels` samples a pixel (1 grey, 2 grey+alpha,
 // 3 RGB, 4 RGBA, or 1 palette index), each 8 bits or, for depth 16, two bytes
 // big-endian. Depth below 8 takes one sample value per byte and packs it.
-struct PngSpec {
+struct PngLayout {
   int width = 1, height = 1;
   int colorType = 2;  // PNG_COLOR_TYPE_*
   int bitDepth = 8;
@@ -19,10 +19,10 @@ struct PngSpec {
   std::vector<uint8_t> paletteAlpha;  // tRNS for palette images
 };
 
-std::vector<uint8_t> EncodePng(const PngSpec& spec);
-// RGB (3 components) or grey (1), top row first.
+std::vector<uint8_t> EncodePng(const PngLayout& layout);
+// RGB (3 components) or grey (1), top row first; progressive: several scans.
 std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
-                                int quality = 95);
+                                int quality = 95, bool progressive = false);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteFile(const std::string& path, const std::string& bytes);
 

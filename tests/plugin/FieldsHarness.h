@@ -1,6 +1,5 @@
-// Runs a plug-in's dialog template with a small dialog procedure that fills the
-// fields at the start and reads them when OK is pressed, as the plug-in does,
-// but without the action behind OK.
+// Runs a plug-in's dialog template through the plug-in's own dialog
+// procedure, with a scripted user.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -4,7 +4,9 @@
 
 #include "anim/StateFile.h"
 #include "plugin/DLGAGIF2.h"
+#include "plugin/DialogLifecycle.h"
 #include "plugin/Fields.h"
+#include "plugin/PluginKind.h"
 #include "tests/plugin/FieldsHarness.h"
 #include "tests/plugin/TemplateLayout.h"
 
@@ -15,37 +17,23 @@ std::vector<MotionSettings>& ReadSettings() {
   return read;
 }
 
-// What the plug-in's own procedure does for the fields, without the action.
-MRESULT MotionFieldsProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  auto* request = static_cast<EffectRequest*>(WinQueryWindowPtr(hwnd, QWL_USER));
-  switch (msg) {
-    case WM_INITDLG: {
-      request = static_cast<EffectRequest*>(PVOIDFROMMP(mp2));
-      WinSetWindowPtr(hwnd, QWL_USER, request);
-      auto& data = *static_cast<MotionDialogData*>(request->pluginData);
-      data.hwndDialog = hwnd;
-      // As the checks before the dialog leave it: the animation they read.
-      StateFile file;
-      data.animationAtStart = OpenStateFile(file, data.stateFile) == StateError::kNone ? SeenAnimation(file)
-                                                                                     : AnimationSeen{};
-      FillMotionDialog(hwnd, data, *request);
-      ApplyPresetTexts(hwnd);
-      return MRFROMLONG(TRUE);
-    }
-    case WM_CLOSE:
-      WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPVOID);
-      return MRFROMLONG(TRUE);
-    case WM_COMMAND:
-      if (SHORT1FROMMP(mp1) == DID_OK) {
-        ReadSettings().push_back(GetAGIF2Stuff(request));
-        WinDismissDlg(hwnd, DID_OK);
-      } else if (SHORT1FROMMP(mp1) == DID_CANCEL) {
-        WinDismissDlg(hwnd, DID_CANCEL);
-      }
-      return MRFROMLONG(0);
-    default:
-      return WinDefDlgProc(hwnd, msg, mp1, mp2);
-  }
+// The plug-in's own table, with an apply that records what the fields read
+// as instead of acting on it, and the preset texts put in after filling.
+PluginKind recording;
+
+int32_t RecordSettings(EffectRequest* request) {
+  ReadSettings().push_back(GetAGIF2Stuff(request));
+  return 1;
+}
+
+void FillThenPreset(HWND hwnd, EffectRequest& request) {
+  // As the checks before the dialog leave it: the animation they read.
+  auto& data = *static_cast<MotionDialogData*>(request.pluginData);
+  StateFile file;
+  data.animationAtStart =
+      OpenStateFile(file, data.stateFile) == StateError::kNone ? SeenAnimation(file) : AnimationSeen{};
+  kThisPlugin.fill(hwnd, request);
+  ApplyPresetTexts(hwnd);
 }
 
 class MotionFields : public InFreshDir {
@@ -54,6 +42,9 @@ class MotionFields : public InFreshDir {
     InFreshDir::SetUp();
     ReadSettings().clear();
     PresetTexts().clear();
+    recording = kThisPlugin;
+    recording.fill = FillThenPreset;
+    recording.apply = RecordSettings;
     request.pluginData = &data;
     request.hmodPlugin = hmod_;
     request.width = 20;
@@ -62,7 +53,8 @@ class MotionFields : public InFreshDir {
   }
   PmDialogView Run(const std::vector<PmScriptAction>& actions) {
     PmScriptedInstall(actions);
-    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, MotionFieldsProc, hmod_, DLG_AGIF2, &request);
+    // The real dialog procedure; the may-open check is left to the lifecycle tests.
+    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, DialogProcedureOf<recording>, hmod_, DLG_AGIF2, &request);
     EXPECT_EQ(PmScriptedDialogs().size(), 1u);
     EXPECT_TRUE(PmScriptedRejectedActions().empty());
     return PmScriptedDialogs().empty() ? PmDialogView{} : PmScriptedDialogs().back().finalView;
@@ -181,31 +173,31 @@ TEST_F(MotionFields, PositionStartsFromTheHostEveryTime) {
 }
 
 TEST_F(MotionFields, NumberRuleOfEveryField) {
-  using F = int32_t MotionSettings::*;
-  const int32_t bad = kInvalidPosition;
+  using F = NumberEntry MotionSettings::*;
+  const NumberEntry bad = std::nullopt;  // an invalid entry
   struct Case {
     USHORT id;
     F field;
     const char* text;
-    int32_t value;
+    NumberEntry value;
   } cases[] = {
       {DID_MOTIONDELAY, &MotionSettings::delay, "1500", 1500},
       {DID_MOTIONDELAY, &MotionSettings::delay, "655350", 655350},
-      {DID_MOTIONDELAY, &MotionSettings::delay, "655351", -2},
-      {DID_MOTIONDELAY, &MotionSettings::delay, "-1", -2},
-      {DID_MOTIONDELAY, &MotionSettings::delay, "", -2},
+      {DID_MOTIONDELAY, &MotionSettings::delay, "655351", bad},
+      {DID_MOTIONDELAY, &MotionSettings::delay, "-1", bad},
+      {DID_MOTIONDELAY, &MotionSettings::delay, "", bad},
       {DID_MOTIONDELAY, &MotionSettings::delay, "12abc", 12},
-      {DID_MOTIONMAXCOLORS, &MotionSettings::maxColors, "3", -2},
+      {DID_MOTIONMAXCOLORS, &MotionSettings::maxColors, "3", bad},
       {DID_MOTIONMAXCOLORS, &MotionSettings::maxColors, "4", 4},
       {DID_MOTIONMAXCOLORS, &MotionSettings::maxColors, "256", 256},
       {DID_MOTIONMAXCOLORS, &MotionSettings::maxColors, "", -1},
-      {DID_MOTIONMAXCOLORS, &MotionSettings::maxColors, " ", -2},
+      {DID_MOTIONMAXCOLORS, &MotionSettings::maxColors, " ", bad},
       {DID_XPOS, &MotionSettings::x, "-30", -30},
       {DID_XPOS, &MotionSettings::x, "", bad},
       {DID_XPOS, &MotionSettings::x, "abc", bad},
       {DID_XPOS, &MotionSettings::x, "  -3x", -3},
       {DID_XPOS, &MotionSettings::x, "+5", 5},
-      {DID_XPOS, &MotionSettings::x, "-559038737", bad},  // typed, it is still the invalid value
+      {DID_XPOS, &MotionSettings::x, "-559038737", bad},  // typed, the old invalid marker is still refused
       {DID_XPOS, &MotionSettings::x, "2147483647", 2147483647},
       {DID_XPOS, &MotionSettings::x, "-2147483648", INT32_MIN},
       {DID_XPOS, &MotionSettings::x, "2147483648", bad},
@@ -242,8 +234,8 @@ TEST_F(MotionFields, EntriesAreRememberedWhenOkIsPressedOnly) {
   // Invalid numbers keep the last valid ones; an empty Max Colors is a valid blank.
   Run({Type(DID_COMMENT, "cell three"), Type(DID_MOTIONDELAY, "slow"), Type(DID_MOTIONMAXCOLORS, "999"), Enter()});
   ASSERT_EQ(ReadSettings().size(), 2u);
-  EXPECT_EQ(ReadSettings()[1].delay, -2);
-  EXPECT_EQ(ReadSettings()[1].maxColors, -2);
+  EXPECT_FALSE(ReadSettings()[1].delay.has_value());
+  EXPECT_FALSE(ReadSettings()[1].maxColors.has_value());
   EXPECT_EQ(ReadSettings()[1].comment, "cell three");
 
   Run({Type(DID_COMMENT, "cancelled"), Click(DID_EXPANDANDSTORE), Click(DID_CANCEL)});

@@ -3,7 +3,9 @@
 #include <fstream>
 
 #include "plugin/DLGAGIF1.h"
+#include "plugin/DialogLifecycle.h"
 #include "plugin/Fields.h"
+#include "plugin/PluginKind.h"
 #include "tests/plugin/FieldsHarness.h"
 #include "tests/plugin/TemplateLayout.h"
 
@@ -14,33 +16,18 @@ std::vector<StillSettings>& ReadSettings() {
   return read;
 }
 
-// What the plug-in's own procedure does for the fields, without the action.
-MRESULT StillFieldsProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  auto* request = static_cast<EffectRequest*>(WinQueryWindowPtr(hwnd, QWL_USER));
-  switch (msg) {
-    case WM_INITDLG: {
-      request = static_cast<EffectRequest*>(PVOIDFROMMP(mp2));
-      WinSetWindowPtr(hwnd, QWL_USER, request);
-      auto& data = *static_cast<StillDialogData*>(request->pluginData);
-      data.hwndDialog = hwnd;
-      FillStillDialog(hwnd, data);
-      ApplyPresetTexts(hwnd);
-      return MRFROMLONG(TRUE);
-    }
-    case WM_CLOSE:
-      WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPVOID);
-      return MRFROMLONG(TRUE);
-    case WM_COMMAND:
-      if (SHORT1FROMMP(mp1) == DID_OK) {
-        ReadSettings().push_back(GetAGIF1Stuff(request));
-        WinDismissDlg(hwnd, DID_OK);
-      } else if (SHORT1FROMMP(mp1) == DID_CANCEL) {
-        WinDismissDlg(hwnd, DID_CANCEL);
-      }
-      return MRFROMLONG(0);
-    default:
-      return WinDefDlgProc(hwnd, msg, mp1, mp2);
-  }
+// The plug-in's own table, with an apply that records what the fields read
+// as instead of acting on it, and the preset texts put in after filling.
+PluginKind recording;
+
+int32_t RecordSettings(EffectRequest* request) {
+  ReadSettings().push_back(GetAGIF1Stuff(request));
+  return 1;
+}
+
+void FillThenPreset(HWND hwnd, EffectRequest& request) {
+  kThisPlugin.fill(hwnd, request);
+  ApplyPresetTexts(hwnd);
 }
 
 class StillFields : public InFreshDir {
@@ -49,13 +36,17 @@ class StillFields : public InFreshDir {
     InFreshDir::SetUp();
     ReadSettings().clear();
     PresetTexts().clear();
+    recording = kThisPlugin;
+    recording.fill = FillThenPreset;
+    recording.apply = RecordSettings;
     request.pluginData = &data;
     request.hmodPlugin = hmod_;
   }
   // One dialog with the given user actions; returns what it showed at its end.
   PmDialogView Run(const std::vector<PmScriptAction>& actions) {
     PmScriptedInstall(actions);
-    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, StillFieldsProc, hmod_, DLG_AGIF1, &request);
+    // The real dialog procedure; the may-open check is left to the lifecycle tests.
+    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, DialogProcedureOf<recording>, hmod_, DLG_AGIF1, &request);
     EXPECT_EQ(PmScriptedDialogs().size(), 1u);
     EXPECT_TRUE(PmScriptedRejectedActions().empty());
     return PmScriptedDialogs().empty() ? PmDialogView{} : PmScriptedDialogs().back().finalView;
@@ -137,58 +128,54 @@ TEST_F(StillFields, FreshPluginShowsItsInitialEntries) {
 
 // Every number field of dialog 100 with the text it holds when OK is pressed.
 TEST_F(StillFields, NumberRuleOfEveryField) {
-  using F = int32_t StillSettings::*;
+  using F = NumberEntry StillSettings::*;
+  const NumberEntry bad = std::nullopt;  // an invalid entry
   struct Case {
     USHORT id;
     F field;
     const char* text;
-    int32_t value;
+    NumberEntry value;
   } cases[] = {
       {DID_DELAY, &StillSettings::delay, "1500", 1500},
       {DID_DELAY, &StillSettings::delay, "655350", 655350},
       {DID_DELAY, &StillSettings::delay, "0", 0},
-      {DID_DELAY, &StillSettings::delay, "655351", -2},
-      {DID_DELAY, &StillSettings::delay, "-1", -2},
-      {DID_DELAY, &StillSettings::delay, "abc", -2},
-      {DID_DELAY, &StillSettings::delay, "", -2},
-      {DID_DELAY, &StillSettings::delay, " ", -2},
+      {DID_DELAY, &StillSettings::delay, "655351", bad},
+      {DID_DELAY, &StillSettings::delay, "-1", bad},
+      {DID_DELAY, &StillSettings::delay, "abc", bad},
+      {DID_DELAY, &StillSettings::delay, "", bad},
+      {DID_DELAY, &StillSettings::delay, " ", bad},
       {DID_DELAY, &StillSettings::delay, "12abc", 12},
       {DID_DELAY, &StillSettings::delay, " 7", 7},
       {DID_DELAY, &StillSettings::delay, "\t+5", 5},
-      {DID_DELAY, &StillSettings::delay, "- 5", -2},
-      {DID_DELAY, &StillSettings::delay, "4295967296", -2},  // 2^32 + 1000000: no wrap-around
+      {DID_DELAY, &StillSettings::delay, "- 5", bad},
+      {DID_DELAY, &StillSettings::delay, "4295967296", bad},  // 2^32 + 1000000: no wrap-around
       {DID_NUMCYCLES, &StillSettings::numCycles, "-1", -1},
       {DID_NUMCYCLES, &StillSettings::numCycles, "1", 1},
       {DID_NUMCYCLES, &StillSettings::numCycles, "65535", 65535},
-      {DID_NUMCYCLES, &StillSettings::numCycles, "0", -2},
-      {DID_NUMCYCLES, &StillSettings::numCycles, "65536", -2},
-      {DID_NUMCYCLES, &StillSettings::numCycles, "-2", -2},
-      {DID_NUMCYCLES, &StillSettings::numCycles, "", -2},
+      {DID_NUMCYCLES, &StillSettings::numCycles, "0", bad},
+      {DID_NUMCYCLES, &StillSettings::numCycles, "65536", bad},
+      {DID_NUMCYCLES, &StillSettings::numCycles, "-2", bad},
+      {DID_NUMCYCLES, &StillSettings::numCycles, "", bad},
       {DID_SIZEW, &StillSettings::sizeW, "", 0},
-      {DID_SIZEW, &StillSettings::sizeW, "0", -2},
-      {DID_SIZEW, &StillSettings::sizeW, " ", -2},
+      {DID_SIZEW, &StillSettings::sizeW, "0", bad},
+      {DID_SIZEW, &StillSettings::sizeW, " ", bad},
       {DID_SIZEW, &StillSettings::sizeW, "1", 1},
       {DID_SIZEW, &StillSettings::sizeW, "640px", 640},
-      {DID_SIZEW, &StillSettings::sizeW, "4294967297", -2},
+      {DID_SIZEW, &StillSettings::sizeW, "4294967297", bad},
       {DID_SIZEH, &StillSettings::sizeH, "", 0},
-      {DID_SIZEH, &StillSettings::sizeH, "0", -2},
+      {DID_SIZEH, &StillSettings::sizeH, "0", bad},
       {DID_SIZEH, &StillSettings::sizeH, "480", 480},
       {DID_TRANSIDX, &StillSettings::transIdx, "199", 199},
       {DID_TRANSIDX, &StillSettings::transIdx, "0", 0},
-      {DID_TRANSIDX, &StillSettings::transIdx, "200", -2},
-      {DID_TRANSIDX, &StillSettings::transIdx, "-1", -2},  // only an empty field is blank
+      {DID_TRANSIDX, &StillSettings::transIdx, "200", bad},
+      {DID_TRANSIDX, &StillSettings::transIdx, "-1", bad},  // only an empty field is blank
       {DID_TRANSIDX, &StillSettings::transIdx, "", -1},
-      {DID_MAXCOLORS, &StillSettings::maxColors, "3", -2},
+      {DID_MAXCOLORS, &StillSettings::maxColors, "3", bad},
       {DID_MAXCOLORS, &StillSettings::maxColors, "4", 4},
       {DID_MAXCOLORS, &StillSettings::maxColors, "256", 256},
-      {DID_MAXCOLORS, &StillSettings::maxColors, "257", -2},
-      {DID_MAXCOLORS, &StillSettings::maxColors, "-1", -2},
+      {DID_MAXCOLORS, &StillSettings::maxColors, "257", bad},
+      {DID_MAXCOLORS, &StillSettings::maxColors, "-1", bad},
       {DID_MAXCOLORS, &StillSettings::maxColors, "", -1},
-      // The spin button takes over its text: clamped to 2..99, or the last value when unreadable.
-      {DID_NUMFRAMES, &StillSettings::numFrames, "5", 5},
-      {DID_NUMFRAMES, &StillSettings::numFrames, "150", 99},
-      {DID_NUMFRAMES, &StillSettings::numFrames, "1", 2},
-      {DID_NUMFRAMES, &StillSettings::numFrames, "abc", 3},
   };
   for (const Case& c : cases) {
     data = StillDialogData{};
@@ -197,6 +184,16 @@ TEST_F(StillFields, NumberRuleOfEveryField) {
     Run({Enter()});
     ASSERT_EQ(ReadSettings().size(), 1u);
     EXPECT_EQ(ReadSettings()[0].*c.field, c.value) << "field " << c.id << " text \"" << c.text << '"';
+  }
+  // The spin button takes over its text: clamped to 2..99, or the last value when unreadable.
+  const std::pair<const char*, int32_t> frames[] = {{"5", 5}, {"150", 99}, {"1", 2}, {"abc", 3}};
+  for (const auto& [text, value] : frames) {
+    data = StillDialogData{};
+    ReadSettings().clear();
+    PresetTexts() = {{DID_NUMFRAMES, text}};
+    Run({Enter()});
+    ASSERT_EQ(ReadSettings().size(), 1u);
+    EXPECT_EQ(ReadSettings()[0].numFrames, value) << "text \"" << text << '"';
   }
 }
 
@@ -209,7 +206,7 @@ TEST_F(StillFields, TypingStopsAtTheFieldsLimits) {
   EXPECT_EQ(Control(view, DID_MAXCOLORS).text, "1234");
   ASSERT_EQ(ReadSettings().size(), 1u);
   EXPECT_EQ(ReadSettings()[0].gifFileName, std::string(254, 'n'));
-  EXPECT_EQ(ReadSettings()[0].delay, -2);
+  EXPECT_FALSE(ReadSettings()[0].delay.has_value());
   EXPECT_EQ(ReadSettings()[0].numFrames, 99);  // "123" clamped
 }
 
@@ -232,19 +229,19 @@ TEST_F(StillFields, PaletteIsLoadedByNameAndAMissingOneIsNotRemembered) {
 
   Run({Type(DID_PALETTENAME, "warm"), Enter()});
   ASSERT_EQ(ReadSettings().size(), 1u);
-  EXPECT_EQ(ReadSettings()[0].paletteStatus, 0);
+  EXPECT_FALSE(ReadSettings()[0].paletteMissing);
   EXPECT_EQ(ReadSettings()[0].paletteName, "warm");
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), ReadSettings()[0].paletteData.begin()));
 
   Run({Type(DID_PALETTENAME, "missing"), Enter()});
   ASSERT_EQ(ReadSettings().size(), 2u);
-  EXPECT_EQ(ReadSettings()[1].paletteStatus, -2);
+  EXPECT_TRUE(ReadSettings()[1].paletteMissing);
   EXPECT_EQ(ReadSettings()[1].paletteName, "missing");  // handed on as typed
   EXPECT_EQ(Control(Start(), DID_PALETTENAME).text, "warm");
 
   // An empty name reads nothing, is fine, and is remembered.
   Run({Type(DID_PALETTENAME, ""), Enter()});
-  EXPECT_EQ(ReadSettings()[2].paletteStatus, 0);
+  EXPECT_FALSE(ReadSettings()[2].paletteMissing);
   EXPECT_EQ(Control(Start(), DID_PALETTENAME).text, "");
 }
 
@@ -258,7 +255,7 @@ TEST_F(StillFields, EntriesAreRememberedWhenOkIsPressedOnly) {
        Type(DID_SIZEH, ""), Type(DID_TRANSIDX, "300"), Type(DID_MAXCOLORS, "2"), Type(DID_GIFCOMMENT, ""),
        Click(DID_REMAP), Enter()});
   ASSERT_EQ(ReadSettings().size(), 2u);
-  EXPECT_EQ(ReadSettings()[1].delay, -2);
+  EXPECT_FALSE(ReadSettings()[1].delay.has_value());
   EXPECT_EQ(ReadSettings()[1].sizeH, 0);
 
   // Cancel and closing the window remember nothing.

@@ -8,6 +8,7 @@
 
 #include "anim/StateFile.h"
 #include "tests/terminal/PaneRun.h"
+#include "tests/support/SanitizerLog.h"
 #include "tests/terminal/RealTemplates.h"
 
 namespace {
@@ -35,9 +36,11 @@ class AgifDialogs : public ::testing::Test {
   }
   // Add Still without a dialog, for an animation of `frames` frames.
   void StartAnimation(int frames) {
-    std::string command = "cd " + ShellWord(run.dir) + " && " + AgifProgram() + " still frame1.ppm -q -o out.gif -n " +
-                          std::to_string(frames) + " >/dev/null 2>&1";
+    std::string command = "cd " + ShellWord(run.dir) + " && env" + SanitizerEnvironmentWords(SanitizerLogPrefix(run)) +
+                          " " + AgifProgram() + " still frame1.ppm -q -o out.gif -n " + std::to_string(frames) +
+                          " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
+    ExpectNoSanitizerReport(run);
   }
   PaneRun run;
 };
@@ -45,20 +48,18 @@ class AgifDialogs : public ::testing::Test {
 TEST_F(AgifDialogs, AddStillRefusesABadDelayThenCreates) {
   ASSERT_TRUE(StartInPane(run, AgifProgram() + " still frame1.ppm -i -o out.gif")) << run.pane.error;
   std::string screen;
-  ASSERT_TRUE(TmuxWaitFor(run.pane, "[out.gif", &screen)) << screen;
-  EXPECT_EQ(screen, ExpectedScreen("add-still.txt", screen));
+  ASSERT_TRUE(WaitForExpectedScreen(run, "add-still.txt", "[out.gif", &screen));
 
   // From the file name to the delay, which Tab selects: typing replaces it.
   for (int i = 0; i < 10; ++i) TmuxKeys(run.pane, {"Tab"});
   TmuxType(run.pane, "abc");
   ASSERT_TRUE(TmuxWaitFor(run.pane, "[abc", &screen)) << screen;
   TmuxKeys(run.pane, {"Enter"});
-  ASSERT_TRUE(TmuxWaitFor(run.pane, "Delay value is invalid;", &screen)) << screen;
-  EXPECT_EQ(screen, ExpectedScreen("add-still-refused.txt", screen));
+  ASSERT_TRUE(WaitForExpectedScreen(run, "add-still-refused.txt", "Delay value is invalid;", &screen));
 
   TmuxKeys(run.pane, {"Enter"});
-  ASSERT_TRUE(TmuxWaitGone(run.pane, "Delay value is invalid;", &screen)) << screen;
-  EXPECT_NE(screen.find("[abc"), std::string::npos) << "the entry stays after the refusal\n" << screen;
+  ASSERT_TRUE(TmuxWaitForAll(run.pane, {"[abc"}, {"Delay value is invalid;"}, &screen))
+      << "the entry stays after the refusal\n" << screen;
   TmuxKeys(run.pane, {"BSpace", "BSpace", "BSpace"});
   TmuxType(run.pane, "500");
   TmuxKeys(run.pane, {"Enter"});
@@ -73,12 +74,10 @@ TEST_F(AgifDialogs, AddMotionShowsTheCounterAndTakesADisposalMnemonic) {
   StartAnimation(3);
   ASSERT_TRUE(StartInPane(run, AgifProgram() + " motion frame2.ppm -i")) << run.pane.error;
   std::string screen;
-  ASSERT_TRUE(TmuxWaitFor(run.pane, "2/3", &screen)) << screen;
-  EXPECT_EQ(screen, ExpectedScreen("add-motion.txt", screen));
+  ASSERT_TRUE(WaitForExpectedScreen(run, "add-motion.txt", "2/3", &screen));
 
   TmuxKeys(run.pane, {"M-b"});
-  ASSERT_TRUE(TmuxWaitFor(run.pane, "(*) Restore background", &screen)) << screen;
-  EXPECT_NE(screen.find("( ) Don't dispose"), std::string::npos) << screen;
+  ASSERT_TRUE(TmuxWaitForAll(run.pane, {"(*) Restore background", "( ) Don't dispose"}, {}, &screen)) << screen;
   TmuxKeys(run.pane, {"Enter"});
   ASSERT_EQ(WaitForExit(run), 0) << FileIn(run, "stderr.txt");
   StateContents state = StateIn(run);

@@ -1,5 +1,6 @@
 #include "tests/terminal/PaneRun.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "tests/support/SanitizerLog.h"
 
 namespace {
 
@@ -34,13 +37,14 @@ PaneRun::PaneRun() {
 PaneRun::~PaneRun() {
   // The pane first, so that nothing is still writing into the folder.
   TmuxStop(pane);
+  ExpectNoSanitizerReport(*this);
   std::error_code ignored;
   if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
 }
 
 bool StartInPane(PaneRun& run, const std::string& program, int cols, int rows) {
   if (run.dir.empty()) return false;
-  std::string command = "cd " + ShellWord(run.dir) + " && (" + program +
+  std::string command = "export" + SanitizerEnvironmentWords(SanitizerLogPrefix(run)) + " && cd " + ShellWord(run.dir) + " && (" + program +
                         ") >stdout.txt 2>stderr.txt; echo $? >status.tmp && mv status.tmp status";
   return TmuxStart(run.pane, command, cols, rows);
 }
@@ -48,10 +52,21 @@ bool StartInPane(PaneRun& run, const std::string& program, int cols, int rows) {
 int WaitForExit(const PaneRun& run) {
   auto until = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < until) {
-    if (ExistsIn(run, "status")) return std::atoi(FileIn(run, "status").c_str());
+    if (ExistsIn(run, "status")) {
+      ExpectNoSanitizerReport(run);
+      return std::atoi(FileIn(run, "status").c_str());
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return -1;
+}
+
+std::string SanitizerLogPrefix(const PaneRun& run) { return run.dir + "/sanitizer"; }
+
+void ExpectNoSanitizerReport(const PaneRun& run) {
+  if (run.dir.empty()) return;
+  const std::string reports = TakeSanitizerReports(SanitizerLogPrefix(run));
+  if (!reports.empty()) ADD_FAILURE() << "a program in the pane made a sanitizer report:\n" << reports;
 }
 
 std::string FileIn(const PaneRun& run, const std::string& name) { return Slurp(run.dir + "/" + name); }
@@ -84,4 +99,25 @@ std::string ExpectedScreen(const std::string& name, const std::string& actual) {
     return actual;
   }
   return Slurp(path);
+}
+
+bool WaitForExpectedScreen(const PaneRun& run, const std::string& name, const std::string& shown,
+                           std::string* screen) {
+  if (std::getenv("AGIF_UPDATE_EXPECTED") == nullptr) {
+    const std::string expected = ExpectedScreen(name, "");
+    if (TmuxWaitForScreen(run.pane, expected, screen)) return true;
+    ADD_FAILURE() << "the screen did not become " << name << "; the last one seen:\n"
+                  << *screen << "expected:\n"
+                  << expected;
+    return false;
+  }
+  if (!TmuxWaitFor(run.pane, shown, screen)) return false;
+  std::string before;
+  do {
+    before = *screen;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    *screen = TmuxScreen(run.pane);
+  } while (*screen != before);
+  ExpectedScreen(name, *screen);
+  return true;
 }

@@ -155,13 +155,11 @@ TEST_F(ProbeScreen, ARefusedOkLeavesTheDialogOpenWithTheEntries) {
   ASSERT_TRUE(TmuxWaitFor(run.pane, "Name", &screen)) << screen;
   TmuxType(run.pane, "abc");
   TmuxKeys(run.pane, {"Enter"});
-  ASSERT_TRUE(TmuxWaitFor(run.pane, "Enter 0..655350 milliseconds.", &screen)) << screen;
-  EXPECT_NE(screen.find("Delay value is invalid;"), std::string::npos) << screen;
-  EXPECT_NE(screen.find(" Error "), std::string::npos) << screen;
-  EXPECT_NE(screen.find("[>OK<]"), std::string::npos) << screen;
+  ASSERT_TRUE(TmuxWaitForAll(run.pane, {"Enter 0..655350 milliseconds.", "Delay value is invalid;", " Error ", "[>OK<]"},
+                             {}, &screen))
+      << screen;
   TmuxKeys(run.pane, {"Space"});
-  ASSERT_TRUE(TmuxWaitGone(run.pane, "Delay value is invalid;", &screen)) << screen;
-  EXPECT_NE(screen.find("[abc"), std::string::npos) << screen;
+  ASSERT_TRUE(TmuxWaitForAll(run.pane, {"[abc"}, {"Delay value is invalid;"}, &screen)) << screen;
   // The cursor keys still work once the terminal has been given back and taken again.
   TmuxKeys(run.pane, {"Left"});
   TmuxType(run.pane, "d");
@@ -176,9 +174,7 @@ TEST_F(ProbeScreen, AMessageBoxNeedsNoDialog) {
   PaneRun run;
   ASSERT_TRUE(StartInPane(run, Probe() + " --message 'First line\nsecond line' out.txt")) << run.pane.error;
   std::string screen;
-  ASSERT_TRUE(TmuxWaitFor(run.pane, "second line", &screen)) << screen;
-  EXPECT_NE(screen.find("First line"), std::string::npos) << screen;
-  EXPECT_NE(screen.find(" Error "), std::string::npos) << screen;
+  ASSERT_TRUE(TmuxWaitForAll(run.pane, {"second line", "First line", " Error "}, {}, &screen)) << screen;
   TmuxKeys(run.pane, {"Enter"});
   ASSERT_EQ(WaitForExit(run), 0);
   EXPECT_NE(FileIn(run, "out.txt").find("messages 1\n"), std::string::npos);
@@ -188,11 +184,9 @@ TEST_F(ProbeScreen, ATooSmallTerminalGetsANoteUntilItGrows) {
   PaneRun run;
   ASSERT_TRUE(StartInPane(run, Probe() + " " + Still() + " out.txt", 60, 20)) << run.pane.error;
   std::string screen;
-  ASSERT_TRUE(TmuxWaitFor(run.pane, "Terminal too small: need at least 80x22", &screen)) << screen;
-  EXPECT_EQ(screen.find("File Name"), std::string::npos) << screen;
+  ASSERT_TRUE(TmuxWaitForAll(run.pane, {"Terminal too small: need at least 80x22"}, {"File Name"}, &screen)) << screen;
   TmuxResize(run.pane, 80, 24);
-  ASSERT_TRUE(TmuxWaitFor(run.pane, "File Name", &screen)) << screen;
-  EXPECT_EQ(screen.find("too small"), std::string::npos) << screen;
+  ASSERT_TRUE(TmuxWaitForAll(run.pane, {"File Name"}, {"too small"}, &screen)) << screen;
   TmuxResize(run.pane, 70, 24);
   ASSERT_TRUE(TmuxWaitFor(run.pane, "Terminal too small", &screen)) << screen;
   TmuxKeys(run.pane, {"Escape"});
@@ -219,13 +213,21 @@ TEST_F(ProbeScreen, AMultiLineFieldScrollsToItsCursor) {
     if (line > 1) TmuxKeys(run.pane, {"Enter"});
     TmuxType(run.pane, "line" + std::to_string(line));
   }
-  ASSERT_TRUE(TmuxWaitFor(run.pane, "│line6", &screen)) << screen;
-  EXPECT_EQ(screen.find("│line2"), std::string::npos) << screen;
-  EXPECT_NE(LineWith(screen, "│line3").find('^'), std::string::npos) << "more above\n" << screen;
+  ASSERT_TRUE(TmuxWaitUntil(run.pane,
+                            [](const std::string& s) {
+                              return s.find("│line6") != std::string::npos && s.find("│line2") == std::string::npos &&
+                                     LineWith(s, "│line3").find('^') != std::string::npos;  // more above
+                            },
+                            &screen))
+      << screen;
   TmuxKeys(run.pane, {"Up", "Up", "Up", "Up", "Up"});
-  ASSERT_TRUE(TmuxWaitFor(run.pane, "│line1", &screen)) << screen;
-  EXPECT_EQ(screen.find("│line5"), std::string::npos) << screen;
-  EXPECT_NE(LineWith(screen, "│line4").find('v'), std::string::npos) << "more below\n" << screen;
+  ASSERT_TRUE(TmuxWaitUntil(run.pane,
+                            [](const std::string& s) {
+                              return s.find("│line1") != std::string::npos && s.find("│line5") == std::string::npos &&
+                                     LineWith(s, "│line4").find('v') != std::string::npos;  // more below
+                            },
+                            &screen))
+      << screen;
   TmuxKeys(run.pane, {"Escape"});
   EXPECT_EQ(WaitForExit(run), 0);
 }
@@ -250,13 +252,19 @@ TEST_F(ProbeScreen, MnemonicsAreUnderlinedAndTheTildesGone) {
   PaneRun run;
   ASSERT_TRUE(StartInPane(run, Probe() + " " + Motion() + " out.txt")) << run.pane.error;
   std::string screen;
-  ASSERT_TRUE(TmuxWaitFor(run.pane, "2/3", &screen)) << screen;
-  screen = TmuxScreenWithUnderlines(run.pane);
-  for (const char* shown :
-       {"[ ] Auto-C{r}op", "[ ] {E}xpand & Store", "(*) {U}nspecified", "( ) Do{n}'t dispose",
-        "( ) Restore {b}ackground", "( ) Restore {p}revious", "[>{A}dd<]", "[ {C}ancel ]", " Disposal ", " Cell "})
-    EXPECT_NE(screen.find(shown), std::string::npos) << shown << " in\n" << screen;
-  EXPECT_EQ(screen.find('~'), std::string::npos) << screen;
+  const std::vector<std::string> underlined = {
+      "[ ] Auto-C{r}op",       "[ ] {E}xpand & Store",  "(*) {U}nspecified", "( ) Do{n}'t dispose",
+      "( ) Restore {b}ackground", "( ) Restore {p}revious", "[>{A}dd<]",        "[ {C}ancel ]",
+      " Disposal ",            " Cell "};
+  ASSERT_TRUE(TmuxWaitUntil(
+      run.pane,
+      [&](const std::string& s) {
+        for (const std::string& shown : underlined)
+          if (s.find(shown) == std::string::npos) return false;
+        return s.find("2/3") != std::string::npos && s.find('~') == std::string::npos;
+      },
+      &screen, true))
+      << screen;
   TmuxKeys(run.pane, {"Escape"});
   EXPECT_EQ(WaitForExit(run), 0);
 }
@@ -266,8 +274,7 @@ TEST_F(ProbeScreen, RedirectedOutputDoesNotTakeTheDialog) {
   PaneRun run;
   ASSERT_TRUE(StartInPane(run, Probe() + " --dialog 300 out.txt")) << run.pane.error;
   std::string screen;
-  ASSERT_TRUE(TmuxWaitFor(run.pane, "[>OK<]", &screen)) << screen;
-  EXPECT_EQ(screen.find("before"), std::string::npos) << screen;
+  ASSERT_TRUE(TmuxWaitForAll(run.pane, {"[>OK<]"}, {"before"}, &screen)) << screen;
   TmuxKeys(run.pane, {"Enter"});
   ASSERT_EQ(WaitForExit(run), 0);
   EXPECT_EQ(FileIn(run, "stdout.txt"), "before\nafter\n");

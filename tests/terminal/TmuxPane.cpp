@@ -97,12 +97,14 @@ std::string Tidy(const std::string& text) {
   return out;
 }
 
+std::string Capture(const TmuxPane& pane, bool underlines);
+
 template <class Done>
-bool Wait(const TmuxPane& pane, std::string* screen, Done done) {
+bool Wait(const TmuxPane& pane, std::string* screen, Done done, bool underlines = false) {
   auto until = std::chrono::steady_clock::now() + kPatience;
   std::string seen;
   for (;;) {
-    seen = TmuxScreen(pane);
+    seen = Capture(pane, underlines);
     if (done(seen)) break;
     if (std::chrono::steady_clock::now() > until) {
       if (screen != nullptr) *screen = seen;
@@ -164,11 +166,17 @@ void TmuxResize(const TmuxPane& pane, int cols, int rows) {
   Tmux(pane, "resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }
 
-std::string TmuxScreen(const TmuxPane& pane) { return Tidy(Translate(Tmux(pane, "capture-pane -p -e -t t"), false)); }
+namespace {
 
-std::string TmuxScreenWithUnderlines(const TmuxPane& pane) {
-  return Tidy(Translate(Tmux(pane, "capture-pane -p -e -t t"), true));
+std::string Capture(const TmuxPane& pane, bool underlines) {
+  return Tidy(Translate(Tmux(pane, "capture-pane -p -e -t t"), underlines));
 }
+
+}  // namespace
+
+std::string TmuxScreen(const TmuxPane& pane) { return Capture(pane, false); }
+
+std::string TmuxScreenWithUnderlines(const TmuxPane& pane) { return Capture(pane, true); }
 
 bool TmuxWaitFor(const TmuxPane& pane, const std::string& text, std::string* screen) {
   return Wait(pane, screen, [&](const std::string& s) { return s.find(text) != std::string::npos; });
@@ -176,4 +184,24 @@ bool TmuxWaitFor(const TmuxPane& pane, const std::string& text, std::string* scr
 
 bool TmuxWaitGone(const TmuxPane& pane, const std::string& text, std::string* screen) {
   return Wait(pane, screen, [&](const std::string& s) { return s.find(text) == std::string::npos; });
+}
+
+bool TmuxWaitForAll(const TmuxPane& pane, const std::vector<std::string>& shown,
+                    const std::vector<std::string>& absent, std::string* screen) {
+  return Wait(pane, screen, [&](const std::string& s) {
+    for (const std::string& text : shown)
+      if (s.find(text) == std::string::npos) return false;
+    for (const std::string& text : absent)
+      if (s.find(text) != std::string::npos) return false;
+    return true;
+  });
+}
+
+bool TmuxWaitForScreen(const TmuxPane& pane, const std::string& expected, std::string* screen) {
+  return Wait(pane, screen, [&](const std::string& s) { return s == expected; });
+}
+
+bool TmuxWaitUntil(const TmuxPane& pane, const std::function<bool(const std::string&)>& done, std::string* screen,
+                   bool underlines) {
+  return Wait(pane, screen, done, underlines);
 }

@@ -3,6 +3,7 @@
 // pane goes out of scope.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,17 @@ std::string TmuxScreenWithUnderlines(const TmuxPane& pane);
 bool TmuxWaitFor(const TmuxPane& pane, const std::string& text, std::string* screen = nullptr);
 // Waits until the screen no longer shows `text`.
 bool TmuxWaitGone(const TmuxPane& pane, const std::string& text, std::string* screen = nullptr);
+
+// The screen is painted a piece at a time: a test that looks at more than one
+// thing on it waits until all of them hold at once. These wait until the
+// screen shows every one of `shown` and none of `absent`, until it is
+// `expected` exactly, or until `done` holds for it (read with underlines in
+// braces when `underlines` is set).
+bool TmuxWaitForAll(const TmuxPane& pane, const std::vector<std::string>& shown,
+                    const std::vector<std::string>& absent = {}, std::string* screen = nullptr);
+bool TmuxWaitForScreen(const TmuxPane& pane, const std::string& expected, std::string* screen = nullptr);
+bool TmuxWaitUntil(const TmuxPane& pane, const std::function<bool(const std::string&)>& done,
+                   std::string* screen = nullptr, bool underlines = false);
 
 // A word for the shell: quoted so that it stays one argument.
 std::string ShellWord(const std::string& word);

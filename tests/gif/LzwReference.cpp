@@ -1,4 +1,4 @@
-#include "gif/LzwReference.h"
+#include "tests/gif/LzwReference.h"
 
 #include <memory>
 
@@ -8,7 +8,7 @@ namespace {
 constexpr uint32_t kMasks[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
                                  0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
 
-int MaxCodeFor(int nBits) { return nBits == kLzwMaxBits ? kLzwCodeLimit : (1 << nBits) - 1; }
+int MaxCodeFor(int nBits) { return static_cast<int>(LzwMaxCodeFor(nBits)); }
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // The hashed LZW compressor as first designed: a 5003-slot open-addressing
-// table with the XOR primary slot and a secondary probe. LzwCompress must
-// produce exactly its bytes; the tests hold the two side by side.
+// table with the XOR primary slot and a secondary probe, one code at a time.
+// It is the tests' oracle: LzwCompress must produce exactly its bytes.
 #pragma once
 
 #include <array>
@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "gif/Lzw.h"
+
 constexpr int kLzwHashSize = 5003;  // a prime above the 4096 codes
-constexpr int kLzwMaxBits = 12;
-constexpr int kLzwCodeLimit = 1 << kLzwMaxBits;  // 4096 is never assigned
-constexpr int kLzwPacketMax = 254;
 
 // Working state of one compression; every call starts from a fresh one.
 struct LzwState {

@@ -1,0 +1,29 @@
+#include "gif/LzwPacking.h"
+
+uint8_t* LzwFlushRaw(LzwOutput& o, uint8_t* end, bool final) {
+  uint8_t* const raw = o.raw.data();
+  const size_t len = static_cast<size_t>(end - raw);
+  const size_t whole = len / kLzwPacketMax;
+  const size_t rest = len - whole * kLzwPacketMax;
+  const size_t blocks = whole + (final && rest > 0 ? 1 : 0);
+  o.framed.resize(whole * (kLzwPacketMax + 1) + (final ? rest + 1 : 0));
+  uint8_t* out = o.framed.data();
+  for (size_t b = 0; b < blocks; ++b) {
+    const size_t n = b < whole ? kLzwPacketMax : rest;
+    *out++ = static_cast<uint8_t>(n);
+    std::memcpy(out, raw + b * kLzwPacketMax, n);
+    out += n;
+  }
+  if (out != o.framed.data()) fwrite(o.framed.data(), 1, static_cast<size_t>(out - o.framed.data()), o.stream);
+  if (final) return raw;
+  std::memmove(raw, raw + whole * kLzwPacketMax, rest);
+  return raw + rest;
+}
+
+void LzwFinish(LzwOutput& o, LzwBits& b) {
+  if (b.count > 0) *b.out++ = static_cast<uint8_t>(b.accum);
+  b.accum = 0;
+  b.count = 0;
+  b.out = LzwFlushRaw(o, b.out, true);
+  fflush(o.stream);
+}

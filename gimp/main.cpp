@@ -1,0 +1,176 @@
+// agif-gimp: the GIMP 2.10 plug-in that hosts agstill.so and agmotion.so.
+// GIMP starts it once to ask what it offers (query) and once for every call
+// (run); each run loads the one plug-in its procedure stands for, from beside
+// this program, and hands it the active drawable.
+#include <libgimp/gimp.h>
+#include <libgimp/gimpui.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "gimp/LayerPixels.h"
+#include "gimp/Procedures.h"
+#include "gimp/RememberedEntries.h"
+#include "gimp/StateFolder.h"
+#include "host/DialogControls.h"
+#include "host/Effect.h"
+#include "host/ScratchRegistration.h"
+#include "pm/gtk/GtkFrontEnd.h"
+
+namespace {
+
+constexpr const char* kMenuPath = "<Image>/Filters/Animation";
+
+GimpParam gReturn[2];
+std::string gErrorText;  // lives until GIMP has read the return values
+
+void Fail(GimpPDBStatusType status, const std::string& text, gint* nreturn) {
+  gReturn[0].data.d_status = status;
+  if (text.empty()) return;
+  gErrorText = text;
+  gReturn[1].type = GIMP_PDB_STRING;
+  gReturn[1].data.d_string = const_cast<gchar*>(gErrorText.c_str());
+  *nreturn = 2;
+}
+
+// Loads the plug-in of `procedure`; registration happens in a scratch folder,
+// so registering agstill never deletes the animation in progress.
+const LoadedPlugin* LoadFor(const BridgeProcedure& procedure, std::string& error) {
+  PmScriptedInstall({});  // a plug-in that cannot start says why in a message box
+  const LoadedPlugin* plugin = LoadPluginInScratch(ProgramDirectory(), procedure.pluginFile, error);
+  if (plugin == nullptr)
+    for (const PmRecordedMessageBox& box : PmScriptedMessageBoxes()) error = box.text + "\n" + error;
+  return plugin;
+}
+
+void Query() {
+  for (const BridgeProcedure* procedure : {&kStillProcedure, &kMotionProcedure}) {
+    std::string error;
+    const LoadedPlugin* plugin = LoadFor(*procedure, error);
+    if (plugin == nullptr) {
+      std::fprintf(stderr, "agif-gimp: %s\n", error.c_str());
+      continue;
+    }
+    std::vector<GimpParamDef> params = {
+        {GIMP_PDB_INT32, const_cast<gchar*>("run-mode"), const_cast<gchar*>("The run mode")},
+        {GIMP_PDB_IMAGE, const_cast<gchar*>("image"), const_cast<gchar*>("Input image")},
+        {GIMP_PDB_DRAWABLE, const_cast<gchar*>("drawable"), const_cast<gchar*>("The layer to add")},
+    };
+    for (const GimpParamDef& def : FieldParams(*procedure)) params.push_back(def);
+    const char* blurb = procedure->still ? "Start an animated GIF with the layer as its first frame"
+                                         : "Add the layer as the next frame of the animated GIF";
+    gimp_install_procedure(procedure->name, blurb,
+                           "The parameters are the dialog's fields, typed in as given; an empty text or a "
+                           "number below 0 leaves a field as the dialog shows it (Auto-Crop is then on).",
+                           "agif", "GPL-3.0-or-later", "2026", plugin->info.menuText, "RGB*, GRAY*, INDEXED*",
+                           GIMP_PLUGIN, gint(params.size()), 0, params.data(), nullptr);
+    gimp_plugin_menu_register(procedure->name, kMenuPath);
+  }
+}
+
+int32_t ProgressToGimp(int32_t percent, uint32_t) {
+  gimp_progress_update(percent < 0 ? 1.0 : percent / 100.0);
+  return 0;
+}
+
+void TransientForGimp(GtkWindow* window) { gimp_window_set_transient(window); }
+
+void AppendOk(std::vector<PmScriptAction>& script) { script.push_back(PmScriptAction{PM_CLICK, kButtonOk, "", 0}); }
+
+std::string JoinMessages(const std::vector<std::string>& messages) {
+  std::string text;
+  for (const std::string& m : messages) text += (text.empty() ? "" : "\n") + m;
+  return text;
+}
+
+void RunProcedure(const BridgeProcedure& procedure, gint nparams, const GimpParam* param, gint* nreturn) {
+  if (nparams < kFirstFieldParam) return Fail(GIMP_PDB_CALLING_ERROR, "run mode, image and drawable are needed", nreturn);
+  const GimpRunMode mode = GimpRunMode(param[0].data.d_int32);
+  const gint32 image = param[1].data.d_image;
+  const gint32 drawable = param[2].data.d_drawable;
+
+  FieldOptions fields;
+  std::string error;
+  if (mode == GIMP_RUN_NONINTERACTIVE && !FieldsFromParams(procedure, nparams, param, fields, error))
+    return Fail(GIMP_PDB_CALLING_ERROR, error, nreturn);
+  if (mode == GIMP_RUN_INTERACTIVE) {
+    // Without a display gimp_ui_init would end the process; say why instead.
+    int argc = 1;
+    char name[] = "agif-gimp";
+    char* argvStore[] = {name, nullptr};
+    char** argv = argvStore;
+    if (!gtk_init_check(&argc, &argv))
+      return Fail(GIMP_PDB_EXECUTION_ERROR,
+                  "agif-gimp: there is no display to show the dialog on; run the procedure non-interactively",
+                  nreturn);
+    gimp_ui_init("agif-gimp", FALSE);
+  }
+  if (!EnterStateFolder(error)) return Fail(GIMP_PDB_EXECUTION_ERROR, error, nreturn);
+
+  HostPicture picture;
+  HostPlacement placement;
+  if (!ReadLayer(image, drawable, picture, placement, error)) return Fail(GIMP_PDB_EXECUTION_ERROR, error, nreturn);
+  const LoadedPlugin* plugin = LoadFor(procedure, error);
+  if (plugin == nullptr) return Fail(GIMP_PDB_EXECUTION_ERROR, error, nreturn);
+
+  // The dialog opens with what the last call left, as in a host that keeps
+  // the plug-in loaded.
+  std::vector<PmScriptAction> script = LoadEntries(procedure.name);
+  if (!procedure.still && OnlyFirstFrameStored()) DropMotionColorLimit(script);
+  if (mode == GIMP_RUN_NONINTERACTIVE) {
+    std::vector<PmScriptAction> given =
+        procedure.still ? StillScript(fields) : MotionScript(fields, fields.autoCrop.value_or(true));
+    script.insert(script.end(), given.begin(), given.end());
+  } else {
+    AppendOk(script);
+  }
+
+  EffectCallbacks callbacks;
+  callbacks.reportProgress = ProgressToGimp;
+  gimp_progress_init(plugin->info.menuText);
+
+  if (mode == GIMP_RUN_INTERACTIVE) {
+    if (!PmGtkInstall()) return Fail(GIMP_PDB_EXECUTION_ERROR, "agif-gimp: the dialogs cannot be shown", nreturn);
+    PmGtkSetWindowHook(TransientForGimp);
+    callbacks.prefill = PmGtkPrefill;
+    EffectOutcome outcome = RunEffect(*plugin, picture, placement, script, 1, USER_TERMINAL, callbacks);
+    std::fputs(outcome.diagnostics.c_str(), stderr);
+    PmDialogView pressed;
+    if (PmGtkLastOkView(pressed)) StoreEntries(procedure.name, EntriesOfView(pressed));
+    PmGtkUninstall();
+    // The person has seen every message in its box; nothing more to say.
+    if (!outcome.closedByOk || outcome.nothingStored) gReturn[0].data.d_status = GIMP_PDB_CANCEL;
+    return;
+  }
+
+  EffectOutcome outcome = RunEffect(*plugin, picture, placement, script, 1, USER_SCRIPT, callbacks);
+  std::fputs(outcome.diagnostics.c_str(), stderr);
+  for (const std::string& note : outcome.notes) std::fprintf(stderr, "agif-gimp: %s\n", note.c_str());
+  const std::vector<PmRecordedDialog>& dialogs = PmScriptedDialogs();
+  if (!dialogs.empty() && (outcome.closedByOk || outcome.okRefused))
+    StoreEntries(procedure.name, EntriesOfView(dialogs.back().finalView));
+  if (!outcome.messages.empty()) return Fail(GIMP_PDB_EXECUTION_ERROR, JoinMessages(outcome.messages), nreturn);
+  if (!outcome.closedByOk) return Fail(GIMP_PDB_EXECUTION_ERROR, "agif-gimp: the dialog did not take the call", nreturn);
+}
+
+void Run(const gchar* name, gint nparams, const GimpParam* param, gint* nreturn, GimpParam** returnValues) {
+  *nreturn = 1;
+  *returnValues = gReturn;
+  gReturn[0].type = GIMP_PDB_STATUS;
+  gReturn[0].data.d_status = GIMP_PDB_SUCCESS;
+  const BridgeProcedure* procedure = FindProcedure(name);
+  if (procedure == nullptr) return Fail(GIMP_PDB_CALLING_ERROR, std::string("no procedure ") + name, nreturn);
+  try {
+    RunProcedure(*procedure, nparams, param, nreturn);
+  } catch (const std::exception& e) {
+    Fail(GIMP_PDB_EXECUTION_ERROR, std::string("agif-gimp: ") + e.what(), nreturn);
+  }
+}
+
+}  // namespace
+
+const GimpPlugInInfo PLUG_IN_INFO = {nullptr, nullptr, Query, Run};
+
+MAIN()

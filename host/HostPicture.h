@@ -1,0 +1,11 @@
+// The host's current image, as every host hands it to a plug-in.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct HostPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> pixels;  // blue, green, red; bottom row first
+};

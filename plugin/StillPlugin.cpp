@@ -1,0 +1,39 @@
+// agstill: dialog 100, Add Still, and a registration that clears the way for
+// a new animation.
+#include <new>
+
+#include "anim/Actions.h"
+#include "anim/StateFile.h"
+#include "plugin/EffectDialogData.h"
+#include "plugin/DLGAGIF1.h"
+#include "plugin/Fields.h"
+#include "plugin/PluginKind.h"
+
+namespace {
+
+void ClearOldAnimation() {
+  // A half-built animation does not survive the next registration of Add Still.
+  RemoveStateFile(DefaultStateFileAccess());
+}
+
+void* NewStillData() { return new (std::nothrow) StillDialogData(); }
+void DeleteStillData(void* data) { delete static_cast<StillDialogData*>(data); }
+
+void FillStill(HWND hwnd, EffectRequest& request) {
+  auto& data = *static_cast<StillDialogData*>(request.pluginData);
+  data.hwndDialog = hwnd;
+  FillStillDialog(hwnd, data);
+}
+
+}  // namespace
+
+const PluginKind kThisPlugin = {
+    DLG_AGIF1,                   // dialogId
+    "KV+T AGIF-1 Add Still...",  // menuText
+    ClearOldAnimation,           // atRegistration
+    NewStillData,                // newDialogData
+    DeleteStillData,             // deleteDialogData
+    FillStill,                   // fill
+    ApplyAGIF1,                  // apply: reads the fields with GetAGIF1Stuff
+    nullptr,                     // mayOpen: always
+};
