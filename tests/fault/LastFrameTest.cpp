@@ -19,6 +19,7 @@
 #include "tests/anim/PluginHarness.h"
 #include "tests/anim/TempDir.h"
 #include "tests/fault/FaultHelpers.h"
+#include "tests/support/SanitizerLog.h"
 
 extern "C" int32_t InitilizePlugin(PluginInfo* info);
 extern "C" int32_t PluginEntryPoint(EffectRequest* request);
@@ -77,6 +78,14 @@ void WritePpm(const std::string& path, const TestImage& image) {
 
 std::string Agif() { return PluginDir() + "/agif"; }
 
+// Where the agif runs of these tests put sanitizer reports.
+std::string LogPrefix() { return "/tmp/agif-last-frame-" + std::to_string(getpid()) + "-sanitizer"; }
+
+// A shell command that runs agif with `args` in the current folder.
+std::string AgifCommand(const std::string& args) {
+  return "exec env" + SanitizerEnvironmentWords(LogPrefix()) + " \"" + Agif() + "\" " + args + " >/dev/null 2>&1";
+}
+
 class LastFrameTest : public InTempDir {
  protected:
   static void SetUpTestSuite() {
@@ -98,6 +107,7 @@ class LastFrameTest : public InTempDir {
   void TearDown() override {
     WhileDialogOpen() = nullptr;
     Hook() = nullptr;
+    EXPECT_EQ(TakeSanitizerReports(LogPrefix()), "");
     InTempDir::TearDown();
   }
   static StateWriteHook& Hook() { return static_cast<MotionDialogData*>(motion_->info.pluginData)->stateFile.writeHook; }
@@ -129,8 +139,8 @@ TEST_F(LastFrameTest, ASecondCallDuringTheAppendWaitsItsTurn) {
     if (second >= 0) return n;
     second = fork();
     if (second == 0) {
-      execl("/bin/sh", "sh", "-c", "exec \"$0\" motion -q --no-auto-crop --x 7 other.ppm >/dev/null 2>&1",
-            Agif().c_str(), static_cast<char*>(nullptr));
+      const std::string command = AgifCommand("motion -q --no-auto-crop --x 7 other.ppm");
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     // Until the second call has the state file open (and is waiting for it).
@@ -184,7 +194,7 @@ TEST_F(LastFrameTest, AnotherCallWhileTheDialogIsOpen) {
     Start(c.frames);
     std::vector<uint8_t> afterOther;
     WhileDialogOpen() = [&] {
-      const std::string command = "\"" + Agif() + "\" " + c.other + " >/dev/null 2>&1";
+      const std::string command = AgifCommand(c.other);
       ASSERT_EQ(std::system(command.c_str()), 0);
       afterOther = ReadFile(kStateFileName);
     };

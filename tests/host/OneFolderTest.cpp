@@ -14,6 +14,7 @@
 #include "tests/host/GifRead.h"
 #include "tests/host/RunAgif.h"
 #include "tests/host/TestImages.h"
+#include "tests/support/SanitizerLog.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ int FramesStored(const std::string& state) {
 
 struct OneFolderTest : ::testing::Test {
   ScratchDir dir;
+  ScratchDir logs;  // sanitizer reports of the agif runs started here
+  std::string LogPrefix() const { return logs / "sanitizer"; }
+  void TearDown() override { EXPECT_EQ(TakeSanitizerReports(LogPrefix()), ""); }
 
   // A w x h sky with a 4 x 4 box at (x, y).
   std::string Frame(const std::string& name, int x, int y, int w = 24, int h = 16) {
@@ -42,6 +46,7 @@ struct OneFolderTest : ::testing::Test {
   // Starts agif in the folder without waiting for it; its output is dropped.
   pid_t StartAgif(const std::vector<std::string>& args) {
     const std::string program = AgifProgram();
+    const std::vector<std::string> env = SanitizerEnvironment(LogPrefix());
     pid_t child = fork();
     if (child == 0) {
       int null = open("/dev/null", O_RDWR);
@@ -49,6 +54,7 @@ struct OneFolderTest : ::testing::Test {
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
+      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv{const_cast<char*>(program.c_str())};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
