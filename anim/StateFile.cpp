@@ -17,6 +17,8 @@
 #include <ctime>
 #include <utility>
 
+#include "anim/TempFiles.h"
+
 namespace {
 
 // Every text of the state-file boundary, one row per error.
@@ -169,31 +171,6 @@ int OpenLocked(const std::string& path, bool& writable) {
   }
   errno = EAGAIN;
   return -1;
-}
-
-bool IsTempName(const char* name) {
-  size_t n = strlen(name), p = sizeof kTempPrefix - 1, s = sizeof kTempSuffix - 1;
-  return n > p + s && strncmp(name, kTempPrefix, p) == 0 && strcmp(name + n - s, kTempSuffix) == 0;
-}
-
-// Temporary files of creates that were killed part-way: older than this call
-// and no longer locked by a living create.
-void RemoveStaleTemps(const std::string& folder, const struct timespec& callStart) {
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return;
-  while (dirent* entry = readdir(dir)) {
-    if (!IsTempName(entry->d_name)) continue;
-    std::string path = PathIn(folder, entry->d_name);
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) continue;
-    struct stat st;
-    bool old = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-               (st.st_mtim.tv_sec < callStart.tv_sec ||
-                (st.st_mtim.tv_sec == callStart.tv_sec && st.st_mtim.tv_nsec < callStart.tv_nsec));
-    if (old && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
-    close(fd);
-  }
-  closedir(dir);
 }
 
 // The damage tests: counts in range, the signatures, frame 1 and every stored
@@ -452,9 +429,7 @@ StateError AppendCell(StateFile& file, const CellRecord& cell, const uint8_t* ce
 
 StateError CreateStateFile(const StateFileAccess& access, const AnimHeader& header, const uint8_t* firstFrame24,
                            const CellRecord& cell, const uint8_t* cellPixels) {
-  struct timespec callStart {};
-  clock_gettime(CLOCK_REALTIME, &callStart);
-  RemoveStaleTemps(access.folder, callStart);
+  RemoveStaleTempFiles(access.folder, kTempPrefix, kTempSuffix, CallStartTime());
 
   // The new file is written beside the old one and takes its name only when
   // every byte is on disk, so a failure keeps the animation that was there.
@@ -465,15 +440,8 @@ StateError CreateStateFile(const StateFileAccess& access, const AnimHeader& head
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     tempName = PathIn(access.folder, std::string(kTempPrefix) + std::to_string(getpid()) + "." +
                                          std::to_string(attempt) + kTempSuffix);
-    fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = CreateLockedTempFile(tempName);
     if (fd < 0 && errno != EEXIST) return StateError::kWriteFailed;
-    if (fd < 0) continue;
-    LockWhole(fd);
-    struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_nlink == 0) {  // taken for a stale one meanwhile
-      close(fd);
-      fd = -1;
-    }
   }
   if (fd < 0) return StateError::kWriteFailed;
 

@@ -180,6 +180,7 @@ TEST_P(KillDuringAppendTest, KilledWhileWritingTheGifLeavesTheStoredFrames) {
     EXPECT_EQ(ReadFile(kStateFileName), twoStored);
     EXPECT_FALSE(std::filesystem::exists("out.gif"));
   }
+  EXPECT_FALSE(OtherFiles(".", {kStateFileName}).empty());  // what the killed calls left
   PmScriptedClearRecords();
   r = Motion(last, "0");
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
@@ -188,6 +189,8 @@ TEST_P(KillDuringAppendTest, KilledWhileWritingTheGifLeavesTheStoredFrames) {
   ASSERT_TRUE(gif.ok) << gif.error;
   EXPECT_EQ(gif.frames.size(), 3u);
   EXPECT_GT(std::filesystem::file_size("out.gif"), 100u);  // every cut above fell inside it
+  // The temporary GIFs that the killed calls left went with the next GIF written there.
+  EXPECT_EQ(OtherFiles(".", {"out.gif"}), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Appends, KillDuringAppendTest, ::testing::Values(AppendCase{"ACellInTheMiddle", 3}),
