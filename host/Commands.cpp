@@ -94,8 +94,10 @@ int Report(const EffectOutcome& outcome, const HostOptions& host, bool printMess
 }
 
 // Add Motion closes its dialog after one message only: the frame is fully cropped.
+// Every other Add Motion that OK closes stores its cell or writes the GIF, so
+// the state file tells it without reading the message.
 bool OnlyFullyCropped(const EffectOutcome& outcome) {
-  return (outcome.messages.size() == 1 && outcome.messages[0] == kFullyCroppedMessage) || outcome.nothingStored;
+  return outcome.nothingStored;
 }
 
 // A build is one host session with its own animation: the state file lives in

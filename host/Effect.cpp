@@ -101,7 +101,7 @@ EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, 
   }
   const char* stateFolder = std::getenv(kStateFolderSetting);  // a build's private folder
   const std::string statePath = std::string(stateFolder && *stateFolder ? stateFolder : ".") + "/" + kStateFileName;
-  const FileStamp before = user == USER_TERMINAL ? StampOf(statePath.c_str()) : FileStamp{};
+  const FileStamp before = StampOf(statePath.c_str());
   WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, kHostPointer, FALSE));
   StderrCapture capture;
   bool captured = BeginStderrCapture(capture);
@@ -120,6 +120,7 @@ EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, 
   outcome.dialogs = dialogs.size();
   outcome.closedByOk = outcome.dialogs > 0 && PmScriptedPendingActions() > 0;
   outcome.okRefused = outcome.dialogs > 0 && !outcome.closedByOk && pointer == SPTR_WAIT;
+  outcome.nothingStored = outcome.closedByOk && SameStamp(before, StampOf(statePath.c_str()));
   for (const PmRecordedDialog& dialog : dialogs) NoteFieldTrouble(script, dialog.finalView, outcome.notes);
   for (const PmScriptAction& rejected : PmScriptedRejectedActions())
     if (rejected.kind != PM_CLOSE)
