@@ -5,6 +5,7 @@
 
 #include "anim/Actions.h"
 #include "anim/Assembly.h"
+#include "anim/HostContext.h"
 #include "anim/StateFile.h"
 #include "frame/CellColors.h"
 #include "frame/Geometry.h"
@@ -85,7 +86,7 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   const int H = header.height;
 
   if (s.expandAndStore) {
-    cell = ExpandOntoScreen(firstFrame24.data(), W, H, cell.data(), w, h, x, y);
+    cell = ExpandOntoScreen(firstFrame24.data(), Screen{W, H}, cell.data(), Rect{x, y, w, h});
     x = 0;
     y = 0;
     w = W;
@@ -93,8 +94,8 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   }
   SizeClipMotion(cell, w, h, header.sizeW, header.sizeH);
 
-  CellColors colors = ReduceCellColors(*request, cell.data(), firstFrame24.data(), x, y, W, H, w, h,
-                                       header.paletteTable, header.transIdx, *s.maxColors);
+  CellColors colors = ReduceCellColors(HostContextOf(*request), cell.data(), Rect{x, y, w, h}, firstFrame24.data(),
+                                       Screen{W, H}, header.paletteTable, header.transIdx, *s.maxColors);
 
   // Auto-Crop only trims a cell that covers the screen exactly; the 24-bit
   // pixels that the kept 8-bit ones stand for are cut out alongside.
@@ -102,12 +103,15 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   int cropTop = 0;
   const int fullW = w;
   if (s.autoCrop && w == W && h == H) {
-    int oldX = x;
-    int oldY = y;
-    AutoCropCell(firstFrame24.data(), x, y, W, H, w, h, colors.pixels8, colors.colorTable, colors.reservedIndex,
+    Rect kept{x, y, w, h};
+    AutoCropCell(firstFrame24.data(), Screen{W, H}, kept, colors.pixels8, colors.colorTable, colors.reservedIndex,
                  RepaintRectOf(stored, Screen{W, H}));
-    cropLeft = x - oldX;
-    cropTop = y - oldY;
+    cropLeft = kept.x - x;
+    cropTop = kept.y - y;
+    x = kept.x;
+    y = kept.y;
+    w = kept.w;
+    h = kept.h;
   }
   if (colors.pixels8.empty() || !OverlapsScreen(x, y, w, h, W, H)) {
     ShowErrorMessage("Subimage is fully cropped;\nIt was not added.");
@@ -118,7 +122,7 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   }
 
   SortColorTable(w, h, colors.pixels8.data(), colors.colorTable, colors.numCols);
-  MarkTransparentPixels(*request, cell.data(), w, w, h, colors.pixels8.data(), colors.numCols, header.paletteTable,
+  MarkTransparentPixels(HostContextOf(*request), cell.data(), w, w, h, colors.pixels8.data(), colors.numCols, header.paletteTable,
                         header.transIdx);
   std::vector<uint8_t>().swap(firstFrame24);
   std::vector<uint8_t>().swap(cell);

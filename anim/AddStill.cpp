@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "anim/Actions.h"
+#include "anim/HostContext.h"
 #include "anim/StateFile.h"
 #include "frame/CellColors.h"
 #include "frame/Geometry.h"
@@ -72,7 +73,7 @@ static bool CheckStillSettings(const StillSettings& s, const EffectRequest& requ
     ShowErrorMessage("Transparent index specified\nwithout a palette name.");
     return false;
   }
-  if (!s.transIdx || *s.transIdx > 199) {
+  if (!s.transIdx) {  // the field takes 0..199 only
     ShowErrorMessage("Transparent index invalid;\nEnter 0..199 or leave blank.");
     return false;
   }
@@ -110,11 +111,11 @@ int32_t ApplyAGIF1(EffectRequest* request) {
   std::vector<uint8_t> frame = FlipRows24(request->pixels, width, height);
   SizeClipStill(frame, width, height, *s.sizeW, *s.sizeH);
 
-  CellColors cell = ReduceCellColors(*request, frame.data(), nullptr, 0, 0, 0, 0, width, height, paletteTable,
-                                     transIdx, *s.maxColors);
+  CellColors cell = ReduceCellColors(HostContextOf(*request), frame.data(), Rect{0, 0, width, height}, nullptr,
+                                     Screen{}, paletteTable, transIdx, *s.maxColors);
   SortColorTable(width, height, cell.pixels8.data(), cell.colorTable, cell.numCols);
-  MarkTransparentPixels(*request, frame.data(), width, width, height, cell.pixels8.data(), cell.numCols, paletteTable,
-                        transIdx);
+  MarkTransparentPixels(HostContextOf(*request), frame.data(), width, width, height, cell.pixels8.data(), cell.numCols,
+                        paletteTable, transIdx);
   if (request->ReportProgress != nullptr) request->ReportProgress(-1, request->progressContext);
 
   AnimHeader header;

@@ -234,8 +234,10 @@ std::string StateErrorText(StateError error, int32_t numFrames) {
 
 StateFileAccess DefaultStateFileAccess() {
   StateFileAccess access;
+  // Only a full path: a relative one would mean another folder to a host
+  // that has already entered it.
   const char* folder = getenv(kStateFolderSetting);
-  if (folder != nullptr && *folder != '\0') access.folder = folder;
+  if (folder != nullptr && folder[0] == '/') access.folder = folder;
   return access;
 }
 

@@ -27,7 +27,7 @@ constexpr const char* kStateFileName = "KVTAGIF1.DAT";
 constexpr size_t kMaxStoredText = 511;  // file name and comments
 constexpr size_t kMaxPaletteName = 63;
 // Where a host that keeps its animation apart from the user's folder puts it
-// (agif build); unset, the state file is in the current folder.
+// (agif build), as a full path; unset, the state file is in the current folder.
 constexpr const char* kStateFolderSetting = "AGIF_STATE_DIR";
 
 struct AnimHeader {
@@ -91,7 +91,7 @@ struct StateFileAccess {
   StateWriteHook writeHook;
 };
 
-// The folder of kStateFolderSetting, else the current one.
+// The folder of kStateFolderSetting when it is a full path, else the current one.
 StateFileAccess DefaultStateFileAccess();
 
 // An open, locked state file. Move-only; closing it releases the lock.

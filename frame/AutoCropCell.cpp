@@ -5,25 +5,25 @@ namespace {
 
 struct CropView {
   const uint8_t* firstFrame24;
-  int64_t x, y, W, H;
-  int w, h;
+  Screen screen;
+  Rect cell;
   const uint8_t* pixels8;
   const ColorTable& table;
   int reservedIndex;
 
   bool OnScreen(int cx, int cy) const {
-    const int64_t sx = x + cx, sy = y + cy;
-    return sx >= 0 && sx < W && sy >= 0 && sy < H;
+    const int64_t sx = int64_t{cell.x} + cx, sy = int64_t{cell.y} + cy;
+    return sx >= 0 && sx < screen.width && sy >= 0 && sy < screen.height;
   }
 
   // Caller has checked that the pixel is on the screen. The reserved index has
   // no colour of its own, so transparent areas always stay inside the cell.
   bool Matches(int cx, int cy) const {
-    const int v = pixels8[static_cast<size_t>(cy) * static_cast<size_t>(w) + static_cast<size_t>(cx)];
+    const int v = pixels8[static_cast<size_t>(cy) * static_cast<size_t>(cell.w) + static_cast<size_t>(cx)];
     if (v == reservedIndex) return false;
-    const uint8_t* p = firstFrame24 + static_cast<size_t>(((y + cy) * W + (x + cx)) * 3);
-    return table[static_cast<size_t>(v)] == p[0] && table[256 + static_cast<size_t>(v)] == p[1] &&
-           table[512 + static_cast<size_t>(v)] == p[2];
+    const int64_t sx = int64_t{cell.x} + cx, sy = int64_t{cell.y} + cy;
+    const uint8_t* p = firstFrame24 + static_cast<size_t>((sy * screen.width + sx) * 3);
+    return TableRed(table, v) == p[0] && TableGreen(table, v) == p[1] && TableBlue(table, v) == p[2];
   }
 };
 
@@ -53,22 +53,21 @@ struct XY {
 
 }  // namespace
 
-void AutoCropCell(const uint8_t* firstFrame24, int& x, int& y, int W, int H, int& w, int& h,
-                  std::vector<uint8_t>& pixels8, const ColorTable& colorTable, int reservedIndex,
-                  const Rect& repaint) {
-  const int cw = w, ch = h;
+void AutoCropCell(const uint8_t* firstFrame24, Screen screen, Rect& cell, std::vector<uint8_t>& pixels8,
+                  const ColorTable& colorTable, int reservedIndex, const Rect& repaint) {
+  const int cw = cell.w, ch = cell.h;
   const Rect whole{0, 0, cw, ch};  // the cell in its own coordinates
   // A cell that shows nothing can neither differ nor repaint; its position may
   // be anywhere, so no sum with it is made.
-  if (Intersect(Rect{x, y, cw, ch}, Screen{W, H}.Area()).Empty()) {
-    w = 0;
-    h = 0;
+  if (Intersect(cell, screen.Area()).Empty()) {
+    cell.w = 0;
+    cell.h = 0;
     pixels8.clear();
     pixels8.shrink_to_fit();
     return;
   }
 
-  const CropView v{firstFrame24, x, y, W, H, w, h, pixels8.data(), colorTable, reservedIndex};
+  const CropView v{firstFrame24, screen, cell, pixels8.data(), colorTable, reservedIndex};
   // Each side scans the whole cell as handed in, independently of the others.
   const int leftIn = ScanSide(v, cw, ch, [](int in, int i) { return XY{in, i}; });
   const int rightIn = ScanSide(v, cw, ch, [cw](int in, int i) { return XY{cw - 1 - in, i}; });
@@ -79,23 +78,19 @@ void AutoCropCell(const uint8_t* firstFrame24, int& x, int& y, int W, int H, int
   // coordinates. Where the part that differs already holds the rest, it stays
   // exactly as it was.
   const Rect differs{leftIn, topIn, cw - leftIn - rightIn, ch - topIn - bottomIn};
-  const Rect kept = BoundingBox(differs, ShiftedInto(repaint, -int64_t{x}, -int64_t{y}, whole));
+  const Rect kept = BoundingBox(differs, ShiftedInto(repaint, -int64_t{cell.x}, -int64_t{cell.y}, whole));
 
   // The cell has a pixel on the screen, so the kept corner is within the
   // screen's reach (at most one line past it) and the sum fits.
   if (kept.Empty()) {
-    x = static_cast<int>(int64_t{x} + leftIn);
-    y = static_cast<int>(int64_t{y} + topIn);
-    w = differs.w;
-    h = differs.h;
+    cell = Rect{static_cast<int32_t>(int64_t{cell.x} + leftIn), static_cast<int32_t>(int64_t{cell.y} + topIn),
+                differs.w, differs.h};
     pixels8.clear();
     pixels8.shrink_to_fit();
     return;
   }
-  x = static_cast<int>(int64_t{x} + kept.x);
-  y = static_cast<int>(int64_t{y} + kept.y);
-  w = kept.w;
-  h = kept.h;
+  cell = Rect{static_cast<int32_t>(int64_t{cell.x} + kept.x), static_cast<int32_t>(int64_t{cell.y} + kept.y), kept.w,
+              kept.h};
   if (kept == whole) return;  // nothing trimmed: the image is its own crop
   pixels8 = CropImage8(pixels8.data(), cw, kept.x, kept.y, kept.x + kept.w - 1, kept.y + kept.h - 1);
 }

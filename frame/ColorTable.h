@@ -12,3 +12,16 @@ using ColorTable = std::array<uint8_t, 768>;
 inline uint8_t& TableRed(ColorTable& t, int i) { return t[static_cast<size_t>(i)]; }
 inline uint8_t& TableGreen(ColorTable& t, int i) { return t[256 + static_cast<size_t>(i)]; }
 inline uint8_t& TableBlue(ColorTable& t, int i) { return t[512 + static_cast<size_t>(i)]; }
+inline uint8_t TableRed(const ColorTable& t, int i) { return t[static_cast<size_t>(i)]; }
+inline uint8_t TableGreen(const ColorTable& t, int i) { return t[256 + static_cast<size_t>(i)]; }
+inline uint8_t TableBlue(const ColorTable& t, int i) { return t[512 + static_cast<size_t>(i)]; }
+
+// Entry i as red, green, blue.
+inline std::array<uint8_t, 3> TableRgb(const ColorTable& t, int i) {
+  return {TableRed(t, i), TableGreen(t, i), TableBlue(t, i)};
+}
+
+// Entry i as a 24-bit colour, red in the high byte.
+inline uint32_t TableKey(const ColorTable& t, int i) {
+  return static_cast<uint32_t>(TableRed(t, i)) << 16 | static_cast<uint32_t>(TableGreen(t, i)) << 8 | TableBlue(t, i);
+}

@@ -13,17 +13,13 @@ struct SortRecord {
   uint8_t map;    // new position of the entry that was at this position
 };
 
-bool SameEntry(const ColorTable& t, int a, int b) {
-  return t[static_cast<size_t>(a)] == t[static_cast<size_t>(b)] &&
-         t[256 + static_cast<size_t>(a)] == t[256 + static_cast<size_t>(b)] &&
-         t[512 + static_cast<size_t>(a)] == t[512 + static_cast<size_t>(b)];
-}
+bool SameEntry(const ColorTable& t, int a, int b) { return TableRgb(t, a) == TableRgb(t, b); }
 
 SortRecord RecordOf(const ColorTable& t, int i) {
   SortRecord r{};
-  r.rgb[0] = t[static_cast<size_t>(i)];
-  r.rgb[1] = t[256 + static_cast<size_t>(i)];
-  r.rgb[2] = t[512 + static_cast<size_t>(i)];
+  r.rgb[0] = TableRed(t, i);
+  r.rgb[1] = TableGreen(t, i);
+  r.rgb[2] = TableBlue(t, i);
   r.index = static_cast<uint8_t>(i);
   return r;
 }
@@ -95,7 +91,6 @@ int SameColorTable(const ColorTable& a, int nA, const ColorTable& b, int nB) {
   if (nA != nB) return 0;
   const int n = std::clamp(nA, 0, 256);
   for (int i = 0; i < n; ++i)
-    for (size_t plane = 0; plane < 768; plane += 256)
-      if (a[plane + static_cast<size_t>(i)] != b[plane + static_cast<size_t>(i)]) return 0;
+    if (TableRgb(a, i) != TableRgb(b, i)) return 0;
   return 1;
 }

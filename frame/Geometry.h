@@ -29,10 +29,9 @@ std::vector<uint8_t> CropImage8(const uint8_t* pixels, int stride, int x0, int y
 void SizeClipStill(std::vector<uint8_t>& cell, int& w, int& h, int sizeW, int sizeH);
 void SizeClipMotion(std::vector<uint8_t>& cell, int& w, int& h, int sizeW, int sizeH);
 
-// A W * H image in cell byte order: the first frame with the cell pasted at
-// (x0, y0); cell pixels off the screen are dropped.
-std::vector<uint8_t> ExpandOntoScreen(const uint8_t* firstFrame24, int W, int H, const uint8_t* cell, int w, int h, int x0,
-                                      int y0);
+// An image of the screen's size in cell byte order: the first frame with the
+// cell pasted at its place; cell pixels off the screen are dropped.
+std::vector<uint8_t> ExpandOntoScreen(const uint8_t* firstFrame24, Screen screen, const uint8_t* cell, const Rect& place);
 
 // A stored cell's rectangle as its record gives it, and its disposal method.
 struct CellPlace {
@@ -54,8 +53,8 @@ Rect RepaintRect(const std::vector<CellPlace>& cells, Screen screen);
 // The kept rectangle then grows to hold `repaint` (screen coordinates, see
 // RepaintRect) as far as the cell reaches: the viewer's picture there may not be
 // frame 1's, so the cell must paint it again. A cell with no pixel on the screen
-// keeps nothing. On return pixels8 holds the cropped copy, or is empty when
-// nothing is left (then w or h is 0 or less).
-void AutoCropCell(const uint8_t* firstFrame24, int& x, int& y, int W, int H, int& w, int& h,
-                  std::vector<uint8_t>& pixels8, const ColorTable& colorTable, int reservedIndex,
-                  const Rect& repaint);
+// keeps nothing. On return `cell` is the kept place and pixels8 its cropped
+// copy, or pixels8 is empty when nothing is left (then cell.w or cell.h is 0
+// or less).
+void AutoCropCell(const uint8_t* firstFrame24, Screen screen, Rect& cell, std::vector<uint8_t>& pixels8,
+                  const ColorTable& colorTable, int reservedIndex, const Rect& repaint);

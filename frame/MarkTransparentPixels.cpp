@@ -14,19 +14,18 @@ static void WriteNote(const ColorTable& paletteTable, int transIdx) {
   if (!f) return;
   int r = 0, g = 0, b = 0;
   if (transIdx >= 0 && transIdx < 256) {
-    const size_t i = static_cast<size_t>(transIdx);
-    r = paletteTable[i];
-    g = paletteTable[256 + i];
-    b = paletteTable[512 + i];
+    r = TableRed(paletteTable, transIdx);
+    g = TableGreen(paletteTable, transIdx);
+    b = TableBlue(paletteTable, transIdx);
   }
   std::fprintf(f, "idx=%d rgb=%d,%d,%d\n", transIdx, r, g, b);
   std::fclose(f);
 }
 
-void MarkTransparentPixels(const EffectRequest& request, const uint8_t* cell, int stride, int w, int h,
-                           uint8_t* pixels8, int index, const ColorTable& paletteTable, int transIdx) {
+void MarkTransparentPixels(const HostContext& host, const uint8_t* cell, int stride, int w, int h, uint8_t* pixels8,
+                           int index, const ColorTable& paletteTable, int transIdx) {
   WriteNote(paletteTable, transIdx);
-  const TransparentTest test = MakeTransparentTest(request, paletteTable, transIdx);
+  const TransparentTest test = MakeTransparentTest(host, paletteTable, transIdx);
   const uint8_t value = static_cast<uint8_t>(index & 0xFF);
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = cell + 3 * static_cast<size_t>(y) * static_cast<size_t>(stride);

@@ -72,13 +72,14 @@ void Quantize(CellColors& out, const uint8_t* cell, int w, int h, int colours) {
 
 }  // namespace
 
-CellColors ReduceCellColors(const EffectRequest& request, const uint8_t* cell, const uint8_t* screenRef, int x0, int y0,
-                            int W, int H, int w, int h, const ColorTable& paletteTable, int transIdx, int maxColors) {
+CellColors ReduceCellColors(const HostContext& host, const uint8_t* cell, const Rect& place, const uint8_t* screenRef,
+                            Screen screen, const ColorTable& paletteTable, int transIdx, int maxColors) {
+  const int w = place.w, h = place.h;
   CellColors out;
   if (w > 0 && h > 0) out.pixels8.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   if (maxColors < 4 || maxColors > 256) maxColors = 256;
   const int M = maxColors - 1;  // reserved for transparent pixels while colours are exact
-  const TransparentTest test = MakeTransparentTest(request, paletteTable, transIdx);
+  const TransparentTest test = MakeTransparentTest(host, paletteTable, transIdx);
 
   EntryHash hash;
   uint32_t key0 = 0;  // colour of entry 0, once there is one
@@ -92,10 +93,10 @@ CellColors ReduceCellColors(const EffectRequest& request, const uint8_t* cell, c
   uint8_t runIndex = 0;  // the index the pixel before got
 
   for (int y = 0; y < h; ++y) {
-    if (request.ReportProgress)
-      request.ReportProgress(static_cast<int32_t>(static_cast<double>(y) / h * 100.0), request.progressContext);
+    if (host.ReportProgress)
+      host.ReportProgress(static_cast<int32_t>(static_cast<double>(y) / h * 100.0), host.progressContext);
     const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(w);
-    const int64_t sy = static_cast<int64_t>(y0) + y;
+    const int64_t sy = int64_t{place.y} + y;
     int x = 0;
     for (; x < w && !(overflow && used >= M); ++x) {
       const size_t p = rowStart + static_cast<size_t>(x);
@@ -107,8 +108,9 @@ CellColors ReduceCellColors(const EffectRequest& request, const uint8_t* cell, c
       runKey = kNoRun;
       if (test.Passes(key)) {
         out.transparent = 1;
-        const int64_t sx = static_cast<int64_t>(x0) + x;
-        if (screenRef && sx >= 0 && sx < W && sy >= 0 && sy < H) out.pixels8[p] = static_cast<uint8_t>(M);
+        const int64_t sx = int64_t{place.x} + x;
+        if (screenRef && sx >= 0 && sx < screen.width && sy >= 0 && sy < screen.height)
+          out.pixels8[p] = static_cast<uint8_t>(M);
         continue;
       }
       // These branches give what a scan of entries 0..M-1 would: below the limit a

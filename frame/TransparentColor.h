@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "frame/CellColors.h"
 #include "frame/ColorTable.h"
-#include "plugin/PluginApi.h"
 
 // Colours as 24-bit keys, red in the high byte.
 struct TransparentTest {
@@ -21,15 +21,11 @@ inline uint32_t CellKey(const uint8_t* p) {
 }
 
 // `transIdx` -1 (or anything outside the table) turns the palette part off.
-inline TransparentTest MakeTransparentTest(const EffectRequest& request, const ColorTable& paletteTable, int transIdx) {
+inline TransparentTest MakeTransparentTest(const HostContext& host, const ColorTable& paletteTable, int transIdx) {
   TransparentTest t{};
-  const uint8_t* c = request.transparentColor;  // red, green, blue
+  const uint8_t* c = host.transparentColor;  // red, green, blue
   t.hostKey = static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2];
   t.hasPalette = transIdx >= 0 && transIdx < 256;
-  if (t.hasPalette) {
-    const size_t i = static_cast<size_t>(transIdx);
-    t.paletteKey = static_cast<uint32_t>(paletteTable[i]) << 16 | static_cast<uint32_t>(paletteTable[256 + i]) << 8 |
-                   paletteTable[512 + i];
-  }
+  if (t.hasPalette) t.paletteKey = TableKey(paletteTable, transIdx);
   return t;
 }

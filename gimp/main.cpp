@@ -79,6 +79,18 @@ void TransientForGimp(GtkWindow* window) { gimp_window_set_transient(window); }
 
 void AppendOk(std::vector<PmScriptAction>& script) { script.push_back(PmScriptAction{PM_CLICK, kButtonOk, "", 0}); }
 
+// What the next dialog will open with: the plug-in's own record, as a dialog
+// opened and closed at once shows it (closing stores nothing). A dialog that
+// cannot open again (the animation is complete) keeps the fields as OK saw them.
+void RememberEntries(const BridgeProcedure& procedure, const LoadedPlugin& plugin, const HostPicture& picture,
+                     const HostPlacement& placement, const PmDialogView& atOk) {
+  EffectCallbacks quiet;
+  quiet.reportProgress = [](int32_t, uint32_t) -> int32_t { return 0; };
+  EffectOutcome probe = RunEffect(plugin, picture, placement, {}, 1, USER_SCRIPT, quiet);
+  const std::vector<PmRecordedDialog>& dialogs = PmScriptedDialogs();
+  StoreEntries(procedure.name, EntriesOfView(probe.dialogs > 0 ? dialogs.back().finalView : atOk));
+}
+
 std::string JoinMessages(const std::vector<std::string>& messages) {
   std::string text;
   for (const std::string& m : messages) text += (text.empty() ? "" : "\n") + m;
@@ -138,8 +150,9 @@ void RunProcedure(const BridgeProcedure& procedure, gint nparams, const GimpPara
     EffectOutcome outcome = RunEffect(*plugin, picture, placement, script, 1, USER_TERMINAL, callbacks);
     std::fputs(outcome.diagnostics.c_str(), stderr);
     PmDialogView pressed;
-    if (PmGtkLastOkView(pressed)) StoreEntries(procedure.name, EntriesOfView(pressed));
+    const bool okPressed = PmGtkLastOkView(pressed);
     PmGtkUninstall();
+    if (okPressed) RememberEntries(procedure, *plugin, picture, placement, pressed);
     // The person has seen every message in its box; nothing more to say.
     if (!outcome.closedByOk || outcome.nothingStored) gReturn[0].data.d_status = GIMP_PDB_CANCEL;
     return;
@@ -148,9 +161,10 @@ void RunProcedure(const BridgeProcedure& procedure, gint nparams, const GimpPara
   EffectOutcome outcome = RunEffect(*plugin, picture, placement, script, 1, USER_SCRIPT, callbacks);
   std::fputs(outcome.diagnostics.c_str(), stderr);
   for (const std::string& note : outcome.notes) std::fprintf(stderr, "agif-gimp: %s\n", note.c_str());
-  const std::vector<PmRecordedDialog>& dialogs = PmScriptedDialogs();
-  if (!dialogs.empty() && (outcome.closedByOk || outcome.okRefused))
-    StoreEntries(procedure.name, EntriesOfView(dialogs.back().finalView));
+  if (outcome.dialogs > 0 && (outcome.closedByOk || outcome.okRefused)) {
+    const PmDialogView atOk = PmScriptedDialogs().back().finalView;
+    RememberEntries(procedure, *plugin, picture, placement, atOk);
+  }
   if (!outcome.messages.empty()) return Fail(GIMP_PDB_EXECUTION_ERROR, JoinMessages(outcome.messages), nreturn);
   if (!outcome.closedByOk) return Fail(GIMP_PDB_EXECUTION_ERROR, "agif-gimp: the dialog did not take the call", nreturn);
 }

@@ -4,6 +4,7 @@
 #include "host/ScratchRegistration.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,11 +110,13 @@ struct PrivateStateFolder {
   bool Make() {
     const char* tmp = std::getenv("TMPDIR");
     path = std::string(tmp && *tmp ? tmp : "/tmp") + "/agif-build-XXXXXX";
-    if (mkdtemp(&path[0]) == nullptr) {
+    char full[PATH_MAX];
+    if (mkdtemp(&path[0]) == nullptr || realpath(path.c_str(), full) == nullptr) {
       Say("cannot make a private folder for the animation (" + path + ")");
       path.clear();
       return false;
     }
+    path = full;
     setenv(kStateFolderSetting, path.c_str(), 1);
     return true;
   }

@@ -100,7 +100,7 @@ EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, 
     PmScriptedInstall(steps);
   }
   const char* stateFolder = std::getenv(kStateFolderSetting);  // a build's private folder
-  const std::string statePath = std::string(stateFolder && *stateFolder ? stateFolder : ".") + "/" + kStateFileName;
+  const std::string statePath = std::string(stateFolder && *stateFolder == '/' ? stateFolder : ".") + "/" + kStateFileName;
   const FileStamp before = StampOf(statePath.c_str());
   WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, kHostPointer, FALSE));
   StderrCapture capture;

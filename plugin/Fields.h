@@ -12,7 +12,7 @@
 // optional sign, digits; the rest ignored), then the range, then the blank rule:
 // an empty text gives `blank`, or is invalid when the field has no blank value.
 // Numbers beyond 32 bits are out of range.
-NumberEntry ParseDialogNumber(const char* text, int64_t low, int64_t high, std::optional<int32_t> blank);
+NumberEntry ParseDialogNumber(const char* text, int32_t low, int32_t high, std::optional<int32_t> blank);
 
 int32_t QueryNumericSpinButton(HWND hwndDialog, ULONG id);
 

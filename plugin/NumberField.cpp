@@ -6,7 +6,7 @@
 
 #include "plugin/Fields.h"
 
-NumberEntry ParseDialogNumber(const char* text, int64_t low, int64_t high, std::optional<int32_t> blank) {
+NumberEntry ParseDialogNumber(const char* text, int32_t low, int32_t high, std::optional<int32_t> blank) {
   if (text == nullptr) text = "";
   // Only a wholly empty field is blank; a single space is not.
   if (blank.has_value() && text[0] == '\0') return blank;
@@ -21,7 +21,7 @@ NumberEntry ParseDialogNumber(const char* text, int64_t low, int64_t high, std::
   for (; isdigit(static_cast<unsigned char>(*p)); ++p)
     if (magnitude < kCap) magnitude = magnitude * 10 + (*p - '0');
   int64_t value = negative ? -magnitude : magnitude;
-  if (value < low || value > high || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  if (value < low || value > high) return std::nullopt;
   return static_cast<int32_t>(value);
 }
 

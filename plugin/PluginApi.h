@@ -24,17 +24,10 @@ struct PluginInfo {
   uint8_t optionByte;         // out: 0
 };
 
-// The host's current image: blue, green, red; rows of 3 * width bytes, bottom row first.
-struct HostImage {
-  const uint8_t* pixels;
-  int32_t width;
-  int32_t height;
-};
-
 struct EffectRequest {
   uint8_t transparentColor[3];  // red, green, blue
   uint8_t reserved0;
-  const uint8_t* pixels;        // HostImage pixels
+  const uint8_t* pixels;        // the host's image: blue, green, red; rows of 3 * width bytes, bottom row first
   int32_t width;
   int32_t height;
   int32_t reserved1;
@@ -58,10 +51,6 @@ typedef int32_t (*InitilizePluginFn)(PluginInfo*);
 typedef int32_t (*PluginEntryPointFn)(EffectRequest*);
 
 }  // extern "C"
-
-inline HostImage HostImageOf(const EffectRequest& request) {
-  return HostImage{request.pixels, request.width, request.height};
-}
 
 #if UINTPTR_MAX == 0xffffffffu
 static_assert(offsetof(PluginInfo, pluginData) == 0);

@@ -35,12 +35,10 @@ std::vector<uint8_t> Cell(int colours) {
 void BM_ReduceExact(benchmark::State& state) {
   const int colours = static_cast<int>(state.range(0));
   const std::vector<uint8_t> cell = Cell(colours);
-  EffectRequest req{};
-  req.transparentColor[0] = 255;
-  req.transparentColor[2] = 255;
+  const HostContext host;  // transparent: 255, 0, 255
   const ColorTable palette{};
   for (auto _ : state) {
-    CellColors r = ReduceCellColors(req, cell.data(), nullptr, 0, 0, 0, 0, kW, kH, palette, -1, 256);
+    CellColors r = ReduceCellColors(host, cell.data(), Rect{0, 0, kW, kH}, nullptr, Screen{}, palette, -1, 256);
     if (r.reservedIndex < 0) state.SkipWithError("left the exact path");
     benchmark::DoNotOptimize(r.pixels8.data());
   }

@@ -219,6 +219,7 @@ GtkWidget* MakeControl(GtkDialogState& d, const PmDialogView& view, size_t index
       break;
     case PM_MLE: {
       w = gtk_text_view_new();
+      gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(w), FALSE);  // Tab moves on, as at the terminal
       gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(w), (c.style & MLS_WORDWRAP) ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE);
       placed = gtk_scrolled_window_new(nullptr, nullptr);
       gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(placed), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);

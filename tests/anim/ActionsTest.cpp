@@ -6,18 +6,12 @@
 #include <filesystem>
 
 #include "anim/StateFile.h"
-#include "tests/anim/GifDecode.h"
-#include "tests/anim/PluginHarness.h"
 #include "tests/anim/TempDir.h"
+#include "tests/support/ControlIds.h"
+#include "tests/support/GifDecode.h"
+#include "tests/support/PluginHarness.h"
 
 namespace {
-
-// Dialog 100.
-constexpr USHORT kFileName = 855, kFrames = 862, kLoops = 857, kStillDelay = 104, kPalette = 108,
-                 kTransIdx = 110, kStillMaxColors = 106, kSizeW = 113;
-// Dialog 200.
-constexpr USHORT kX = 204, kY = 201, kAutoCrop = 206, kExpand = 203, kMotionDelay = 209, kMotionMaxColors = 211,
-                 kComment = 205, kRestoreBackground = 212, kRestorePrevious = 213;
 
 constexpr uint32_t kBlue = 0x0000FF, kRed = 0xFF0000, kGreen = 0x00FF00, kWhite = 0xFFFFFF;
 
@@ -28,8 +22,8 @@ class ActionsTest : public InTempDir {
     // Registered afresh for each test, so no test sees another's remembered entries.
     delete still_;
     delete motion_;
-    still_ = new LoadedPlugin(LoadPlugin("agstill.so"));
-    motion_ = new LoadedPlugin(LoadPlugin("agmotion.so"));
+    still_ = new TestPlugin(LoadTestPlugin("agstill.so"));
+    motion_ = new TestPlugin(LoadTestPlugin("agmotion.so"));
     ASSERT_EQ(still_->registered, 0);
     ASSERT_EQ(motion_->registered, 0);
     ProgressSeen().clear();
@@ -56,12 +50,12 @@ class ActionsTest : public InTempDir {
     EXPECT_EQ(ReadStateContents(s), StateError::kNone);
     return s;
   }
-  static LoadedPlugin* still_;
-  static LoadedPlugin* motion_;
+  static TestPlugin* still_;
+  static TestPlugin* motion_;
 };
 
-LoadedPlugin* ActionsTest::still_ = nullptr;
-LoadedPlugin* ActionsTest::motion_ = nullptr;
+TestPlugin* ActionsTest::still_ = nullptr;
+TestPlugin* ActionsTest::motion_ = nullptr;
 
 TestImage Scene(uint32_t box, int bx, int by) {
   TestImage img(40, 30, kBlue);
@@ -100,15 +94,15 @@ TEST_F(ActionsTest, ThreeFrameAnimationDecodesToTheImagesShown) {
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
   EXPECT_FALSE(std::filesystem::exists(kStateFileName));
 
-  DecodedGif gif = DecodeGif("out.gif");
+  DecodedGif gif = DecodeGifFile("out.gif");
   ASSERT_TRUE(gif.ok) << gif.error;
   ASSERT_EQ(gif.frames.size(), 3u);
   EXPECT_EQ(gif.width, 40);
   EXPECT_EQ(gif.loopCount, 0);  // repeats for ever
   EXPECT_EQ(gif.frames[0].delay, 10);
   EXPECT_EQ(gif.frames[1].delay, 100);
-  EXPECT_FALSE(gif.frames[1].localTable);
-  EXPECT_TRUE(gif.frames[2].localTable);
+  EXPECT_EQ(gif.frames[1].localColors, 0);
+  EXPECT_NE(gif.frames[2].localColors, 0);
   ASSERT_EQ(gif.frames[1].comments.size(), 1u);
   EXPECT_EQ(gif.frames[1].comments[0], "second");
   const TestImage* shown[] = {&f1, &f2, &f3};
@@ -341,13 +335,13 @@ TEST_F(ActionsTest, CellsOffTheScreenAreCutInTheGifAndRefusedWhenNothingShows) {
   r = Motion(TestImage(20, 20, kGreen), {Type(kX, "30"), Type(kY, "25"), Click(kRestorePrevious), PressOk()});
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
 
-  DecodedGif gif = DecodeGif("out.gif");
+  DecodedGif gif = DecodeGifFile("out.gif");
   ASSERT_TRUE(gif.ok) << gif.error;
   ASSERT_EQ(gif.frames.size(), 3u);
-  EXPECT_EQ((std::vector<int>{gif.frames[1].x, gif.frames[1].y, gif.frames[1].w, gif.frames[1].h}),
+  EXPECT_EQ((std::vector<int>{gif.frames[1].left, gif.frames[1].top, gif.frames[1].width, gif.frames[1].height}),
             (std::vector<int>{0, 0, 15, 12}));
   EXPECT_EQ(gif.frames[1].disposal, 2);
-  EXPECT_EQ((std::vector<int>{gif.frames[2].x, gif.frames[2].y, gif.frames[2].w, gif.frames[2].h}),
+  EXPECT_EQ((std::vector<int>{gif.frames[2].left, gif.frames[2].top, gif.frames[2].width, gif.frames[2].height}),
             (std::vector<int>{30, 25, 10, 5}));
   EXPECT_EQ(gif.frames[2].disposal, 3);
   EXPECT_EQ(gif.composed[1][0], kRed);
@@ -369,7 +363,7 @@ TEST_F(ActionsTest, AFailedGifWriteLosesNothingAndCanBeRetried) {
   r = Motion(Scene(kRed, 10, 10), {PressOk()});
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
   EXPECT_FALSE(std::filesystem::exists(kStateFileName));
-  EXPECT_TRUE(DecodeGif("sub/out.gif").ok);
+  EXPECT_TRUE(DecodeGifFile("sub/out.gif").ok);
 }
 
 TEST_F(ActionsTest, AFullDiskIsReportedAndTheAnimationKept) {

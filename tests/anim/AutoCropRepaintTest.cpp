@@ -10,9 +10,9 @@
 
 #include "plugin/DLGAGIF1.h"
 #include "plugin/DLGAGIF2.h"
-#include "tests/anim/GifDecode.h"
-#include "tests/anim/PluginHarness.h"
 #include "tests/anim/TempDir.h"
+#include "tests/support/GifDecode.h"
+#include "tests/support/PluginHarness.h"
 
 namespace {
 
@@ -111,8 +111,8 @@ class AutoCropRepaint : public InTempDir, public ::testing::WithParamInterface<C
  protected:
   void SetUp() override {
     InTempDir::SetUp();
-    still_ = LoadPlugin("agstill.so");
-    motion_ = LoadPlugin("agmotion.so");
+    still_ = LoadTestPlugin("agstill.so");
+    motion_ = LoadTestPlugin("agmotion.so");
     ASSERT_EQ(still_.registered, 0);
     ASSERT_EQ(motion_.registered, 0);
   }
@@ -121,7 +121,7 @@ class AutoCropRepaint : public InTempDir, public ::testing::WithParamInterface<C
     if (still_.handle) dlclose(still_.handle);
     InTempDir::TearDown();
   }
-  LoadedPlugin still_, motion_;
+  TestPlugin still_, motion_;
 };
 
 TEST_P(AutoCropRepaint, EveryFrameShowsWhatWasAdded) {
@@ -160,7 +160,7 @@ TEST_P(AutoCropRepaint, EveryFrameShowsWhatWasAdded) {
     ASSERT_TRUE(r.messages.empty()) << "frame " << k + 1 << ": " << r.messages[0];
   }
 
-  const DecodedGif gif = DecodeGif("out.gif");
+  const DecodedGif gif = DecodeGifFile("out.gif");
   ASSERT_TRUE(gif.ok) << gif.error;
   ASSERT_EQ(gif.composed.size(), frames.size());
   KeepComposed(NameOf({c, 0}), gif);
@@ -183,7 +183,7 @@ TEST_P(AutoCropRepaint, EveryFrameShowsWhatWasAdded) {
     for (size_t k = 1; k < frames.size(); ++k) {
       const Point a = path[0], b = path[k];
       const DecodedFrame& f = gif.frames[k];
-      EXPECT_EQ((std::vector<int>{f.x, f.y, f.w, f.h}),
+      EXPECT_EQ((std::vector<int>{f.left, f.top, f.width, f.height}),
                 (std::vector<int>{a.x, a.y, b.x + kSprite - a.x, b.y + kSprite - a.y}))
           << "frame " << k + 1;
     }

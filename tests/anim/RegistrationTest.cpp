@@ -6,7 +6,7 @@
 #include <map>
 
 #include "anim/StateFile.h"
-#include "tests/anim/PluginHarness.h"
+#include "tests/support/PluginHarness.h"
 #include "tests/anim/TempDir.h"
 
 namespace {
@@ -28,7 +28,7 @@ TEST_F(RegistrationTest, EachPluginNamesItsEntryAndMenuText) {
     const char* menu;
   } cases[] = {{"agstill.so", "KV+T AGIF-1 Add Still..."}, {"agmotion.so", "KV+T AGIF-2 Add Motion..."}};
   for (const Case& c : cases) {
-    LoadedPlugin p = LoadPlugin(c.file);
+    TestPlugin p = LoadTestPlugin(c.file);
     ASSERT_EQ(p.registered, 0) << c.file;
     EXPECT_STREQ(p.info.entryName, "PluginEntryPoint");
     EXPECT_STREQ(p.info.menuText, c.menu);
@@ -41,19 +41,19 @@ TEST_F(RegistrationTest, EachPluginNamesItsEntryAndMenuText) {
 
 TEST_F(RegistrationTest, AddStillRemovesAnOldAnimationAndAddMotionKeepsIt) {
   WriteFile(kStateFileName, {1, 2, 3});
-  LoadPlugin("agmotion.so");
+  LoadTestPlugin("agmotion.so");
   EXPECT_TRUE(std::filesystem::exists(kStateFileName));
-  LoadPlugin("agstill.so");
+  LoadTestPlugin("agstill.so");
   EXPECT_FALSE(std::filesystem::exists(kStateFileName));
   // Add Motion right after: no animation.
-  LoadedPlugin motion = LoadPlugin("agmotion.so");
+  TestPlugin motion = LoadTestPlugin("agmotion.so");
   RunResult r = RunPlugin(motion, TestImage(4, 4), {});
   ASSERT_EQ(r.messages.size(), 1u);
   EXPECT_EQ(r.messages[0], "You have not defined the GIF image;\nUse \"KV+T AGIF-1 Add Still...\" first.");
 }
 
 TEST_F(RegistrationTest, FreshPluginsOfferTheirInitialEntries) {
-  LoadedPlugin still = LoadPlugin("agstill.so");
+  TestPlugin still = LoadTestPlugin("agstill.so");
   RunPlugin(still, TestImage(4, 4), {});  // the user closes the dialog at once
   ASSERT_EQ(PmScriptedDialogs().size(), 1u);
   auto s = ControlsById(PmScriptedDialogs()[0].finalView);
@@ -69,7 +69,7 @@ TEST_F(RegistrationTest, FreshPluginsOfferTheirInitialEntries) {
   // Add Motion needs an animation to open its dialog.
   RunPlugin(still, TestImage(4, 4), {Type(855, "a.gif"), PressOk()});
   ASSERT_TRUE(std::filesystem::exists(kStateFileName));
-  LoadedPlugin motion = LoadPlugin("agmotion.so");
+  TestPlugin motion = LoadTestPlugin("agmotion.so");
   RunPlugin(motion, TestImage(4, 4), {});
   ASSERT_EQ(PmScriptedDialogs().size(), 1u);
   auto m = ControlsById(PmScriptedDialogs()[0].finalView);

@@ -9,15 +9,14 @@
 #include <ostream>
 #include <string>
 
-#include "tests/anim/GifDecode.h"
-#include "tests/anim/PluginHarness.h"
 #include "tests/anim/TempDir.h"
 #include "tests/fault/FaultHelpers.h"
+#include "tests/support/ControlIds.h"
+#include "tests/support/GifDecode.h"
+#include "tests/support/PluginHarness.h"
 
 namespace {
 
-constexpr USHORT kFileName = 855, kFrames = 862, kStillMaxColors = 106, kPalette = 108, kTransIdx = 110,
-                 kSizeW = 113, kSizeH = 114, kX = 204, kY = 201, kAutoCrop = 206, kExpand = 203;
 constexpr int kDiskKib = 64;
 const char kGifIoError[] = "File i/o error";
 const char kGifOpenError[] = "Could not open file for writing";
@@ -44,8 +43,8 @@ void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
 class DiskFaultTest : public InTempDir, public ::testing::WithParamInterface<DiskCase> {
  protected:
   static void SetUpTestSuite() {
-    still_ = new LoadedPlugin(LoadPlugin("agstill.so"));
-    motion_ = new LoadedPlugin(LoadPlugin("agmotion.so"));
+    still_ = new TestPlugin(LoadTestPlugin("agstill.so"));
+    motion_ = new TestPlugin(LoadTestPlugin("agmotion.so"));
   }
   void SetUp() override {
     InTempDir::SetUp();
@@ -105,12 +104,12 @@ class DiskFaultTest : public InTempDir, public ::testing::WithParamInterface<Dis
 
   std::string root_, troubled_;
   bool mounted_ = false;
-  static LoadedPlugin* still_;
-  static LoadedPlugin* motion_;
+  static TestPlugin* still_;
+  static TestPlugin* motion_;
 };
 
-LoadedPlugin* DiskFaultTest::still_ = nullptr;
-LoadedPlugin* DiskFaultTest::motion_ = nullptr;
+TestPlugin* DiskFaultTest::still_ = nullptr;
+TestPlugin* DiskFaultTest::motion_ = nullptr;
 
 TEST_P(DiskFaultTest, TheUserIsToldAndNothingStoredIsLost) {
   const DiskCase& c = GetParam();
@@ -160,7 +159,7 @@ TEST_P(DiskFaultTest, TheUserIsToldAndNothingStoredIsLost) {
   EXPECT_TRUE(r.messages.empty()) << r.messages[0];
   if (c.step == ASSEMBLY) {
     EXPECT_FALSE(std::filesystem::exists(kStateFileName));
-    DecodedGif decoded = DecodeGif(gif);
+    DecodedGif decoded = DecodeGifFile(gif);
     ASSERT_TRUE(decoded.ok) << decoded.error;
     EXPECT_EQ(decoded.frames.size(), 2u);
   } else {

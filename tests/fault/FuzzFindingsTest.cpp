@@ -7,21 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "tests/anim/GifDecode.h"
-#include "tests/anim/PluginHarness.h"
 #include "tests/anim/TempDir.h"
 #include "tests/fault/FaultHelpers.h"
+#include "tests/support/ControlIds.h"
+#include "tests/support/GifDecode.h"
+#include "tests/support/PluginHarness.h"
 
 namespace {
-
-constexpr USHORT kFileName = 855, kFrames = 862, kStillMaxColors = 106, kPalette = 108, kTransIdx = 110,
-                 kSizeW = 113, kSizeH = 114, kX = 204, kY = 201, kAutoCrop = 206, kExpand = 203;
 
 class FuzzFindingsTest : public InTempDir {
  protected:
   static void SetUpTestSuite() {
-    still_ = new LoadedPlugin(LoadPlugin("agstill.so"));
-    motion_ = new LoadedPlugin(LoadPlugin("agmotion.so"));
+    still_ = new TestPlugin(LoadTestPlugin("agstill.so"));
+    motion_ = new TestPlugin(LoadTestPlugin("agmotion.so"));
   }
   void Start(const std::string& gif, int frames) {
     TestImage image(6, 4, 0x0000FF);
@@ -35,12 +33,12 @@ class FuzzFindingsTest : public InTempDir {
     return RunPlugin(*motion_, TestImage(3, 2, 0xFF0000),
                      {Check(kAutoCrop, 0), Check(kExpand, 0), Type(kX, "1"), Type(kY, "1"), PressOk()});
   }
-  static LoadedPlugin* still_;
-  static LoadedPlugin* motion_;
+  static TestPlugin* still_;
+  static TestPlugin* motion_;
 };
 
-LoadedPlugin* FuzzFindingsTest::still_ = nullptr;
-LoadedPlugin* FuzzFindingsTest::motion_ = nullptr;
+TestPlugin* FuzzFindingsTest::still_ = nullptr;
+TestPlugin* FuzzFindingsTest::motion_ = nullptr;
 
 struct HeaderPatch {
   const char* what;
@@ -80,7 +78,7 @@ TEST_F(FuzzFindingsTest, AGifNamedLikeTheStateFileIsKept) {
   RunResult r = Motion();
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
   ASSERT_TRUE(std::filesystem::exists(kStateFileName));
-  DecodedGif gif = DecodeGif(kStateFileName);
+  DecodedGif gif = DecodeGifFile(kStateFileName);
   ASSERT_TRUE(gif.ok) << gif.error;
   EXPECT_EQ(gif.frames.size(), 2u);
   // It is a GIF now, not an animation in progress.

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/anim/PluginHarness.h"
+#include "tests/support/PluginHarness.h"
 #include "tests/anim/TempDir.h"
 #include "tests/support/SanitizerLog.h"
 

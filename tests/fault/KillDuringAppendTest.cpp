@@ -13,20 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/anim/GifDecode.h"
-#include "tests/anim/PluginHarness.h"
 #include "tests/anim/TempDir.h"
 #include "tests/fault/FaultHelpers.h"
 #include "tests/fault/KillAfterBytes.h"
+#include "tests/support/ControlIds.h"
+#include "tests/support/GifDecode.h"
+#include "tests/support/PluginHarness.h"
 #include "plugin/EffectDialogData.h"
 
 extern "C" int32_t InitilizePlugin(PluginInfo* info);
 extern "C" int32_t PluginEntryPoint(EffectRequest* request);
 
 namespace {
-
-constexpr USHORT kFileName = 855, kFrames = 862, kStillMaxColors = 106, kPalette = 108, kTransIdx = 110,
-                 kSizeW = 113, kSizeH = 114, kX = 204, kY = 201, kAutoCrop = 206, kExpand = 203;
 
 TestImage Stripes(int w, int h, uint32_t a, uint32_t b) {
   TestImage image(w, h, a);
@@ -45,22 +43,22 @@ void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.name; }
 class KillDuringAppendTest : public InTempDir, public ::testing::WithParamInterface<AppendCase> {
  protected:
   static void SetUpTestSuite() {
-    motion_ = new LoadedPlugin;
+    motion_ = new TestPlugin;
     motion_->info.hab = 1;
     motion_->info.hmodPlugin = PmModuleOfAddress(reinterpret_cast<const void*>(&InitilizePlugin));
     motion_->registered = InitilizePlugin(&motion_->info);
     motion_->entry = PluginEntryPoint;
-    still_ = new LoadedPlugin(LoadPlugin("agstill.so"));
+    still_ = new TestPlugin(LoadTestPlugin("agstill.so"));
   }
   RunResult Motion(const TestImage& image, const char* x) {
     return RunPlugin(*motion_, image, {Check(kAutoCrop, 0), Check(kExpand, 0), Type(kX, x), Type(kY, "1"), PressOk()});
   }
-  static LoadedPlugin* still_;
-  static LoadedPlugin* motion_;
+  static TestPlugin* still_;
+  static TestPlugin* motion_;
 };
 
-LoadedPlugin* KillDuringAppendTest::still_ = nullptr;
-LoadedPlugin* KillDuringAppendTest::motion_ = nullptr;
+TestPlugin* KillDuringAppendTest::still_ = nullptr;
+TestPlugin* KillDuringAppendTest::motion_ = nullptr;
 
 TEST_P(KillDuringAppendTest, TheStateFileIsAlwaysTheOldOrTheNewOne) {
   const int frames = GetParam().numFrames;
@@ -137,7 +135,7 @@ TEST_P(KillDuringAppendTest, TheStateFileIsAlwaysTheOldOrTheNewOne) {
       ASSERT_EQ(stored, frames);
       ASSERT_TRUE(r.messages.empty()) << r.messages[0];
       EXPECT_FALSE(std::filesystem::exists(kStateFileName));
-      DecodedGif gif = DecodeGif("out.gif");
+      DecodedGif gif = DecodeGifFile("out.gif");
       ASSERT_TRUE(gif.ok) << gif.error;
       EXPECT_EQ(static_cast<int>(gif.frames.size()), frames);
     }
@@ -185,7 +183,7 @@ TEST_P(KillDuringAppendTest, KilledWhileWritingTheGifLeavesTheStoredFrames) {
   r = Motion(last, "0");
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
   EXPECT_FALSE(std::filesystem::exists(kStateFileName));
-  DecodedGif gif = DecodeGif("out.gif");
+  DecodedGif gif = DecodeGifFile("out.gif");
   ASSERT_TRUE(gif.ok) << gif.error;
   EXPECT_EQ(gif.frames.size(), 3u);
   EXPECT_GT(std::filesystem::file_size("out.gif"), 100u);  // every cut above fell inside it

@@ -8,19 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/anim/PluginHarness.h"
 #include "tests/anim/TempDir.h"
 #include "tests/fault/FaultHelpers.h"
 #include "tests/fault/KillAfterBytes.h"
+#include "tests/support/ControlIds.h"
+#include "tests/support/PluginHarness.h"
 #include "plugin/EffectDialogData.h"
 
 extern "C" int32_t InitilizePlugin(PluginInfo* info);
 extern "C" int32_t PluginEntryPoint(EffectRequest* request);
 
 namespace {
-
-constexpr USHORT kFileName = 855, kFrames = 862, kStillMaxColors = 106, kPalette = 108, kTransIdx = 110,
-                 kSizeW = 113, kSizeH = 114, kX = 204, kY = 201, kAutoCrop = 206, kExpand = 203;
 
 TestImage Stripes(int w, int h, uint32_t a, uint32_t b) {
   TestImage image(w, h, a);
@@ -32,12 +30,12 @@ TestImage Stripes(int w, int h, uint32_t a, uint32_t b) {
 class KillDuringStillTest : public InTempDir {
  protected:
   static void SetUpTestSuite() {
-    still_ = new LoadedPlugin;
+    still_ = new TestPlugin;
     still_->info.hab = 1;
     still_->info.hmodPlugin = PmModuleOfAddress(reinterpret_cast<const void*>(&InitilizePlugin));
     still_->registered = InitilizePlugin(&still_->info);
     still_->entry = PluginEntryPoint;
-    motion_ = new LoadedPlugin(LoadPlugin("agmotion.so"));
+    motion_ = new TestPlugin(LoadTestPlugin("agmotion.so"));
   }
   RunResult Still(const TestImage& image, const std::string& gif) {
     return RunPlugin(*still_, image,
@@ -47,12 +45,12 @@ class KillDuringStillTest : public InTempDir {
   RunResult Motion(const TestImage& image) {
     return RunPlugin(*motion_, image, {Check(kAutoCrop, 0), Check(kExpand, 0), Type(kX, "1"), Type(kY, "1"), PressOk()});
   }
-  static LoadedPlugin* still_;
-  static LoadedPlugin* motion_;
+  static TestPlugin* still_;
+  static TestPlugin* motion_;
 };
 
-LoadedPlugin* KillDuringStillTest::still_ = nullptr;
-LoadedPlugin* KillDuringStillTest::motion_ = nullptr;
+TestPlugin* KillDuringStillTest::still_ = nullptr;
+TestPlugin* KillDuringStillTest::motion_ = nullptr;
 
 TEST_F(KillDuringStillTest, AKillAtAnyPointLeavesTheOldAnimation) {
   ASSERT_EQ(still_->registered, 0);

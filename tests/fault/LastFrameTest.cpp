@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "plugin/EffectDialogData.h"
-#include "tests/anim/GifDecode.h"
-#include "tests/anim/PluginHarness.h"
+#include "tests/support/ControlIds.h"
+#include "tests/support/GifDecode.h"
+#include "tests/support/PluginHarness.h"
 #include "tests/anim/TempDir.h"
 #include "tests/fault/FaultHelpers.h"
 #include "tests/support/SanitizerLog.h"
@@ -72,8 +73,6 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
-constexpr USHORT kFileName = 855, kFrames = 862, kStillMaxColors = 106, kPalette = 108, kTransIdx = 110,
-                 kSizeW = 113, kSizeH = 114, kX = 204, kY = 201, kAutoCrop = 206, kExpand = 203;
 const char kChanged[] =
     "The animation in KVTAGIF1.DAT was changed by another call\nsince this dialog opened;\nThe frame was not added.";
 
@@ -103,12 +102,12 @@ std::string AgifCommand(const std::string& args) {
 class LastFrameTest : public InTempDir {
  protected:
   static void SetUpTestSuite() {
-    motion_ = new LoadedPlugin;
+    motion_ = new TestPlugin;
     motion_->info.hab = 1;
     motion_->info.hmodPlugin = PmModuleOfAddress(reinterpret_cast<const void*>(&InitilizePlugin));
     motion_->registered = InitilizePlugin(&motion_->info);
     motion_->entry = PluginEntryPoint;
-    still_ = new LoadedPlugin(LoadPlugin("agstill.so"));
+    still_ = new TestPlugin(LoadTestPlugin("agstill.so"));
   }
   void SetUp() override {
     InTempDir::SetUp();
@@ -136,12 +135,12 @@ class LastFrameTest : public InTempDir {
     PmScriptedClearRecords();
     return RunPlugin(*motion_, image, {Check(kAutoCrop, 0), Check(kExpand, 0), Type(kX, x), Type(kY, "1"), PressOk()});
   }
-  static LoadedPlugin* still_;
-  static LoadedPlugin* motion_;
+  static TestPlugin* still_;
+  static TestPlugin* motion_;
 };
 
-LoadedPlugin* LastFrameTest::still_ = nullptr;
-LoadedPlugin* LastFrameTest::motion_ = nullptr;
+TestPlugin* LastFrameTest::still_ = nullptr;
+TestPlugin* LastFrameTest::motion_ = nullptr;
 
 // A second Add Motion started between the first one's read of the file and its
 // append (at the append's first write) waits for the first, then appends its
@@ -223,7 +222,7 @@ TEST_F(LastFrameTest, AnotherCallWhileTheDialogIsOpen) {
     ASSERT_TRUE(r.messages.empty()) << r.messages[0];
     if (c.frames == 3) {  // this call added the last frame after the other call's
       EXPECT_FALSE(std::filesystem::exists(kStateFileName));
-      DecodedGif gif = DecodeGif("out.gif");
+      DecodedGif gif = DecodeGifFile("out.gif");
       ASSERT_TRUE(gif.ok) << gif.error;
       ASSERT_EQ(gif.frames.size(), 3u);
       continue;
@@ -263,7 +262,7 @@ TEST_F(LastFrameTest, AnAllocationFailureAnywhereLeavesTheStoredFrames) {
     if (!gFailed) {
       ASSERT_TRUE(r.messages.empty()) << r.messages[0];
       EXPECT_FALSE(std::filesystem::exists(kStateFileName));
-      DecodedGif gif = DecodeGif("out.gif");
+      DecodedGif gif = DecodeGifFile("out.gif");
       ASSERT_TRUE(gif.ok) << gif.error;
       EXPECT_EQ(gif.frames.size(), 3u);
       break;
@@ -274,7 +273,7 @@ TEST_F(LastFrameTest, AnAllocationFailureAnywhereLeavesTheStoredFrames) {
       ASSERT_FALSE(std::filesystem::exists("out.gif"));
     } else {
       // Failed only after the GIF was in place and the state file gone.
-      DecodedGif gif = DecodeGif("out.gif");
+      DecodedGif gif = DecodeGifFile("out.gif");
       ASSERT_TRUE(gif.ok) << gif.error;
       ASSERT_EQ(gif.frames.size(), 3u);
     }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "frame/Geometry.h"
+#include "tests/frame/RectPrint.h"
 
 namespace {
 
@@ -57,12 +58,10 @@ TEST_P(AutoCrop, TrimsTheUnchangedBorder) {
   std::vector<uint8_t> px = FirstFrame::Unchanged(c.x0);
   for (const Diff& d : c.diffs) px[d.y * W + d.x] = kOther;
   const std::vector<uint8_t> before = px;
-  int x = c.x0, y = 0, w = W, h = H;
-  AutoCropCell(s.first24.data(), x, y, W, H, w, h, px, s.table, -1, c.repaint);
-  EXPECT_EQ(x, c.wantX);
-  EXPECT_EQ(y, c.wantY);
-  EXPECT_EQ(w, c.wantW);
-  EXPECT_EQ(h, c.wantH);
+  Rect cell{c.x0, 0, W, H};
+  AutoCropCell(s.first24.data(), Screen{W, H}, cell, px, s.table, -1, c.repaint);
+  EXPECT_EQ(cell, (Rect{c.wantX, c.wantY, c.wantW, c.wantH}));
+  const int w = cell.w, h = cell.h;
   if (c.wantW <= 0 || c.wantH <= 0) {
     EXPECT_TRUE(px.empty());
   } else {
@@ -97,15 +96,12 @@ TEST(AutoCropCell, ReservedIndexNeverMatches) {
   const int reserved = 2 * W + 3;  // the entry frame 1 shows at (3, 2)
   for (int reservedIndex : {-1, reserved}) {
     std::vector<uint8_t> px = FirstFrame::Unchanged(0);
-    int x = 0, y = 0, w = W, h = H;
-    AutoCropCell(s.first24.data(), x, y, W, H, w, h, px, s.table, reservedIndex, Rect{});
+    Rect cell{0, 0, W, H};
+    AutoCropCell(s.first24.data(), Screen{W, H}, cell, px, s.table, reservedIndex, Rect{});
     if (reservedIndex < 0) {
       EXPECT_TRUE(px.empty());
     } else {
-      EXPECT_EQ(x, 3);
-      EXPECT_EQ(y, 2);
-      EXPECT_EQ(w, 1);
-      EXPECT_EQ(h, 1);
+      EXPECT_EQ(cell, (Rect{3, 2, 1, 1}));
       EXPECT_EQ(px, std::vector<uint8_t>{static_cast<uint8_t>(reserved)});
     }
   }
@@ -122,12 +118,12 @@ TEST(AutoCropCell, ACellOffTheScreenKeepsNothing) {
   for (const auto& p : places) {
     for (const Rect& repaint : {Rect{}, Rect{0, 0, W, H}}) {
       std::vector<uint8_t> px(W * H, kOther);
-      int x = p.x, y = p.y, w = W, h = H;
-      AutoCropCell(s.first24.data(), x, y, W, H, w, h, px, s.table, -1, repaint);
+      Rect cell{p.x, p.y, W, H};
+      AutoCropCell(s.first24.data(), Screen{W, H}, cell, px, s.table, -1, repaint);
       EXPECT_TRUE(px.empty()) << p.x << "," << p.y;
-      EXPECT_EQ(x, p.x);
-      EXPECT_EQ(y, p.y);
-      EXPECT_TRUE(w <= 0 || h <= 0);
+      EXPECT_EQ(cell.x, p.x);
+      EXPECT_EQ(cell.y, p.y);
+      EXPECT_TRUE(cell.Empty());
     }
   }
 }

@@ -11,8 +11,8 @@ using Rgb = std::array<uint8_t, 3>;
 
 inline constexpr Rgb kHostTransparent{255, 0, 255};
 
-inline EffectRequest RequestWith(Rgb transparent = kHostTransparent) {
-  EffectRequest r{};
+inline HostContext HostWith(Rgb transparent = kHostTransparent) {
+  HostContext r;
   r.transparentColor[0] = transparent[0];
   r.transparentColor[1] = transparent[1];
   r.transparentColor[2] = transparent[2];
@@ -33,7 +33,7 @@ inline std::vector<uint8_t> CellOf(const std::vector<Rgb>& pixels) {
 }
 
 inline Rgb EntryOf(const ColorTable& t, int i) {
-  return {t[static_cast<size_t>(i)], t[256 + static_cast<size_t>(i)], t[512 + static_cast<size_t>(i)]};
+  return TableRgb(t, i);
 }
 
 // Distinct colours that are never the host's transparent colour.

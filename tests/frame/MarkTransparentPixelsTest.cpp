@@ -49,7 +49,7 @@ TEST_F(NoteFile, ReplacesTheFileWithOneLine) {
     setenv("AGIF_NOTE_FILE", path_.c_str(), 1);
     uint8_t px8 = 0;
     const std::vector<uint8_t> cell = CellOf({{1, 1, 1}});
-    MarkTransparentPixels(RequestWith(), cell.data(), 1, 1, 1, &px8, 1, palette, c.transIdx);
+    MarkTransparentPixels(HostWith(), cell.data(), 1, 1, 1, &px8, 1, palette, c.transIdx);
     EXPECT_EQ(ReadFile(path_), c.line);
   }
 }
@@ -62,7 +62,7 @@ TEST_F(NoteFile, UnsetEmptyOrUnwritableStillMarks) {
       unsetenv("AGIF_NOTE_FILE");
     uint8_t px8 = 9;
     const std::vector<uint8_t> cell = CellOf({kHostTransparent});
-    MarkTransparentPixels(RequestWith(), cell.data(), 1, 1, 1, &px8, 4, ColorTable{}, -1);
+    MarkTransparentPixels(HostWith(), cell.data(), 1, 1, 1, &px8, 4, ColorTable{}, -1);
     EXPECT_EQ(px8, 4);
   }
   EXPECT_EQ(ReadFile(path_), "an older and much longer line that must go\n");
@@ -75,7 +75,7 @@ TEST(MarkTransparentPixels, WalksTheWiderImageByItsStride) {
   const std::vector<uint8_t> cell = CellOf({T, o, T, T,  //
                                             o, T, o, T});
   std::vector<uint8_t> px8 = {5, 5, 5, 5, 5, 5};
-  MarkTransparentPixels(RequestWith(), cell.data(), 4, 3, 2, px8.data(), 256 + 17, ColorTable{}, -1);
+  MarkTransparentPixels(HostWith(), cell.data(), 4, 3, 2, px8.data(), 256 + 17, ColorTable{}, -1);
   EXPECT_EQ(px8, (std::vector<uint8_t>{17, 5, 17, 5, 17, 5}));
 }
 

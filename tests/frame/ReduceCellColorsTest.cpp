@@ -12,7 +12,8 @@ const ColorTable kNoPalette{};
 
 CellColors Reduce(const std::vector<uint8_t>& cell, int w, int h, int maxColors, const uint8_t* screenRef = nullptr,
                   int x0 = 0, int y0 = 0, int W = 0, int H = 0) {
-  return ReduceCellColors(RequestWith(), cell.data(), screenRef, x0, y0, W, H, w, h, kNoPalette, -1, maxColors);
+  return ReduceCellColors(HostWith(), cell.data(), Rect{x0, y0, w, h}, screenRef, Screen{W, H}, kNoPalette, -1,
+                          maxColors);
 }
 
 enum class Tail { AllAgain, FirstOnly };
@@ -91,7 +92,7 @@ TEST(ReduceCellColors, AllTransparentStillCell) {
   EXPECT_EQ(r.numCols, 1);
   EXPECT_EQ(r.transparent, 1);
   EXPECT_EQ(r.pixels8, std::vector<uint8_t>(6, 0));
-  MarkTransparentPixels(RequestWith(), cell.data(), 3, 3, 2, r.pixels8.data(), r.numCols, kNoPalette, -1);
+  MarkTransparentPixels(HostWith(), cell.data(), 3, 3, 2, r.pixels8.data(), r.numCols, kNoPalette, -1);
   EXPECT_EQ(r.pixels8, std::vector<uint8_t>(6, 1));
 }
 
@@ -120,12 +121,12 @@ class TransparentColour : public ::testing::TestWithParam<TransparentCase> {};
 TEST_P(TransparentColour, ExactMatchOfHostColourOrPaletteEntry) {
   const TransparentCase& c = GetParam();
   ColorTable palette{};
-  palette[9] = 40;
-  palette[256 + 9] = 50;
-  palette[512 + 9] = 60;
-  const EffectRequest req = RequestWith({10, 20, 30});
+  TableRed(palette, 9) = 40;
+  TableGreen(palette, 9) = 50;
+  TableBlue(palette, 9) = 60;
+  const HostContext req = HostWith({10, 20, 30});
   const std::vector<uint8_t> cell = CellOf({c.pixel});
-  CellColors r = ReduceCellColors(req, cell.data(), nullptr, 0, 0, 0, 0, 1, 1, palette, c.transIdx, 256);
+  CellColors r = ReduceCellColors(req, cell.data(), Rect{0, 0, 1, 1}, nullptr, Screen{}, palette, c.transIdx, 256);
   EXPECT_EQ(r.transparent, c.transparent ? 1 : 0);
   EXPECT_EQ(r.numCols, c.transparent ? 1 : 2);
   MarkTransparentPixels(req, cell.data(), 1, 1, 1, r.pixels8.data(), 77, palette, c.transIdx);
@@ -161,13 +162,13 @@ TEST(ReduceCellColors, ReportsTruncatedPercentOncePerRow) {
   };
   for (const Case& c :
        {Case{4, {0, 25, 50, 75}}, Case{1, {0}}, Case{3, {0, 33, 66}}, Case{7, {0, 14, 28, 42, 57, 71, 85}}}) {
-    EffectRequest req = RequestWith();
+    HostContext req = HostWith();
     req.ReportProgress = Record;
     req.progressContext = 0xC0FFEE;
     g_percents.clear();
     g_context = 0;
     const std::vector<uint8_t> cell(static_cast<size_t>(2 * c.h * 3), 1);
-    ReduceCellColors(req, cell.data(), nullptr, 0, 0, 0, 0, 2, c.h, kNoPalette, -1, 256);
+    ReduceCellColors(req, cell.data(), Rect{0, 0, 2, c.h}, nullptr, Screen{}, kNoPalette, -1, 256);
     EXPECT_EQ(g_percents, c.want) << "h " << c.h;
     EXPECT_EQ(g_context, 0xC0FFEEu);
   }
@@ -199,7 +200,7 @@ TEST_P(TwoHundredFiftySix, TransparentCellGets255Colours) {
   EXPECT_EQ(r.numCols, 255);
   EXPECT_EQ(r.reservedIndex, -1);
   EXPECT_EQ(EntryOf(r.colorTable, 255), (Rgb{0, 0, 0}));
-  MarkTransparentPixels(RequestWith(), cell.data(), w, w, h, r.pixels8.data(), r.numCols, kNoPalette, -1);
+  MarkTransparentPixels(HostWith(), cell.data(), w, w, h, r.pixels8.data(), r.numCols, kNoPalette, -1);
   for (size_t p = 0; p < px.size(); ++p) ASSERT_EQ(r.pixels8[p] == 255, px[p] == kHostTransparent) << p;
 }
 

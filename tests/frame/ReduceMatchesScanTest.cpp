@@ -12,7 +12,7 @@
 namespace {
 
 // The reduction written as a scan over entries 0..M-1 for every pixel.
-CellColors ScanReduce(const EffectRequest& req, const uint8_t* cell, const uint8_t* screenRef, int x0, int y0, int W,
+CellColors ScanReduce(const HostContext& req, const uint8_t* cell, const uint8_t* screenRef, int x0, int y0, int W,
                       int H, int w, int h, const ColorTable& palette, int transIdx, int maxColors) {
   CellColors out;
   out.pixels8.assign(static_cast<size_t>(w * h), 0);
@@ -26,7 +26,7 @@ CellColors ScanReduce(const EffectRequest& req, const uint8_t* cell, const uint8
       const uint8_t r = p[2], g = p[1], b = p[0];
       const bool host = r == req.transparentColor[0] && g == req.transparentColor[1] && b == req.transparentColor[2];
       const bool pal =
-          transIdx != -1 && r == palette[transIdx] && g == palette[256 + transIdx] && b == palette[512 + transIdx];
+          transIdx != -1 && Rgb{r, g, b} == TableRgb(palette, transIdx);
       if (host || pal) {
         out.transparent = 1;
         if (screenRef && x0 + x >= 0 && x0 + x < W && y0 + y >= 0 && y0 + y < H) out.pixels8[y * w + x] = M;
@@ -108,7 +108,7 @@ std::vector<Rgb> RandomPixels(std::mt19937& rng, int distinct, int extra, Transp
 
 TEST(ReduceCellColors, MatchesTheScanOnRandomCells) {
   std::mt19937 rng(20240611);
-  const EffectRequest req = RequestWith();
+  const HostContext req = HostWith();
   ColorTable palette{};
   const int transIdx = 3;
   const Rgb paletteColour{1, 2, 3};
@@ -135,8 +135,8 @@ TEST(ReduceCellColors, MatchesTheScanOnRandomCells) {
           const int ti = round % 3 == 0 ? -1 : transIdx;
           const uint8_t* ref = motion ? screen.data() : nullptr;
 
-          const CellColors got = ReduceCellColors(req, cell.data(), ref, x0, y0, motion ? W : 0, motion ? H : 0, w, h,
-                                                  palette, ti, maxColors);
+          const CellColors got = ReduceCellColors(req, cell.data(), Rect{x0, y0, w, h}, ref,
+                                                  motion ? Screen{W, H} : Screen{}, palette, ti, maxColors);
           const CellColors want =
               ScanReduce(req, cell.data(), ref, x0, y0, motion ? W : 0, motion ? H : 0, w, h, palette, ti, maxColors);
           const auto where = ::testing::Message() << "maxColors " << maxColors << " distinct " << distinct << " t "

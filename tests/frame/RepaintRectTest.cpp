@@ -4,9 +4,7 @@
 #include <vector>
 
 #include "frame/Geometry.h"
-
-// Found by the test framework's printer through the argument's namespace.
-static void PrintTo(const Rect& r, std::ostream* os) { *os << "(" << r.x << "," << r.y << " " << r.w << "x" << r.h << ")"; }
+#include "tests/frame/RectPrint.h"
 
 namespace {
 

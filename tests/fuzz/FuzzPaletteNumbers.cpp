@@ -31,7 +31,7 @@ void Fail(const char* what) {
 }
 
 struct NumberField {
-  int64_t low, high;
+  int32_t low, high;
   std::optional<int32_t> blank;  // what an empty field gives; none: invalid
 };
 

@@ -21,7 +21,7 @@
 #include "plugin/PluginApi.h"
 #include "pm/Resources.h"
 #include "pm/ScriptedFrontEnd.h"
-#include "tests/anim/GifDecode.h"
+#include "tests/support/GifDecode.h"
 #include "tests/fuzz/ScratchDir.h"
 
 extern "C" int32_t InitilizePlugin(PluginInfo* info);
@@ -167,12 +167,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (gifWritten) {
     if (!namesState && Exists(kStateFileName)) Fail("the state file stayed after the GIF was written");
-    DecodedGif gif = DecodeGif(gifName);
+    DecodedGif gif = DecodeGifFile(gifName);
     if (!gif.ok) Fail(("giflib cannot read the GIF: " + gif.error).c_str());
     if (static_cast<int>(gif.frames.size()) != before.header.numFrames) Fail("the GIF has the wrong frame count");
     if (gif.width != before.header.width || gif.height != before.header.height) Fail("wrong logical screen");
     for (const auto& frame : gif.frames)
-      if (frame.x + frame.w > gif.width || frame.y + frame.h > gif.height) Fail("a frame leaves the screen");
+      if (frame.left + frame.width > gif.width || frame.top + frame.height > gif.height) Fail("a frame leaves the screen");
     return 0;
   }
   // Only the assembly removes the file, and only after writing the GIF.

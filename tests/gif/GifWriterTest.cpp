@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gif/GifWriter.h"
-#include "tests/gif/GifDecode.h"
+#include "tests/support/GifDecode.h"
 
 namespace {
 

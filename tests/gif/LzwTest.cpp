@@ -6,7 +6,7 @@
 
 #include "gif/Lzw.h"
 #include "tests/gif/LzwReference.h"
-#include "tests/gif/GifDecode.h"
+#include "tests/support/GifDecode.h"
 
 namespace {
 

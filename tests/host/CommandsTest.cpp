@@ -4,7 +4,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
-#include "tests/host/GifRead.h"
+#include "tests/support/GifDecode.h"
 #include "tests/host/RunAgif.h"
 #include "tests/host/TestImages.h"
 
@@ -255,19 +255,19 @@ TEST_F(AgifTest, TransparentAreasOfAnRgbaImageAreTransparentInTheGif) {
   ASSERT_TRUE(gif.ok) << gif.error;
   ASSERT_EQ(gif.frames.size(), 2u);
   const DecodedFrame& f1 = gif.frames[0];
-  ASSERT_GE(f1.transparentIndex, 0);
+  ASSERT_GE(f1.transparent, 0);
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 16; ++x) {
       bool clear = x >= 2 && x < 8 && y >= 3 && y < 7;
-      EXPECT_EQ(f1.pixels[size_t(y) * 16 + size_t(x)] == f1.transparentIndex, clear) << x << "," << y;
+      EXPECT_EQ(f1.pixels[size_t(y) * 16 + size_t(x)] == f1.transparent, clear) << x << "," << y;
     }
   // In frame 2 the faint half of the box is transparent, the solid half red.
   const DecodedFrame& f2 = gif.frames[1];
-  ASSERT_GE(f2.transparentIndex, 0);
+  ASSERT_GE(f2.transparent, 0);
   auto at = [&](int x, int y) { return int(f2.pixels[size_t(y - f2.top) * size_t(f2.width) + size_t(x - f2.left)]); };
-  EXPECT_EQ(at(10, 9), f2.transparentIndex);
+  EXPECT_EQ(at(10, 9), f2.transparent);
   int solid = at(13, 9);
-  ASSERT_NE(solid, f2.transparentIndex);
+  ASSERT_NE(solid, f2.transparent);
   EXPECT_EQ(f2.colors[size_t(solid) * 3], kRed[0]);
 }
 
@@ -279,8 +279,8 @@ TEST_F(AgifTest, TransparentColourOptionMarksThePixelsItNames) {
   ASSERT_EQ(Agif({"build", "-o", "other.gif", "--transparent-color", "1,2,3", "1.ppm", "2.ppm"}).status, 0);
   DecodedGif byDefault = DecodeGifFile(dir / "default.gif"), other = DecodeGifFile(dir / "other.gif");
   ASSERT_TRUE(byDefault.ok && other.ok);
-  EXPECT_EQ(byDefault.frames[0].pixels[0], byDefault.frames[0].transparentIndex);
-  EXPECT_EQ(other.frames[0].transparentIndex, -1);
+  EXPECT_EQ(byDefault.frames[0].pixels[0], byDefault.frames[0].transparent);
+  EXPECT_EQ(other.frames[0].transparent, -1);
 }
 
 TEST_F(AgifTest, OffsetsPlaceASmallerImage) {
@@ -298,6 +298,34 @@ TEST_F(AgifTest, OffsetsPlaceASmallerImage) {
   EXPECT_EQ(gif.frames[1].width, 4);
   EXPECT_EQ(gif.frames[2].left, 7);
   EXPECT_EQ(gif.frames[2].top, 0);  // cut to the screen
+}
+
+// Positions at the ends of 32 bits: every sum with them is made in 64 bits
+// (the sanitizer build stops at a signed overflow), and a cell with nothing on
+// the screen is refused as fully cropped, the animation left as it was.
+TEST_F(AgifTest, PositionsAtTheEndsOf32BitsShowNothingAndAreRefused) {
+  ASSERT_EQ(Agif({"still", "-o", "out.gif", "-n", "3", Frame("1.png", 0, 0)}).status, 0);
+  const std::string before = ReadWholeFile(dir / kStateFile);
+  const std::string moved = Frame("2.png", 6, 6);
+  const std::vector<std::vector<std::string>> calls = {
+      {"--offset", "2147483647,0"},
+      {"--offset", "2147483647,0", "--expand"},
+      {"--offset", "-2147483647,0"},
+      {"--offset", "-2147483647,0", "--expand"},
+      {"--offset", "0,-2147483647"},  // y from the top: 2147483646
+      {"--offset", "2147483647,-2147483647", "--base-height", "2147483647"},
+      {"--offset", "2147483647,0", "--no-auto-crop"},
+  };
+  for (const std::vector<std::string>& options : calls) {
+    std::vector<std::string> args = {"motion"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(moved);
+    SCOPED_TRACE(::testing::PrintToString(args));
+    AgifRun run = Agif(args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("Subimage is fully cropped;\nIt was not added."), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(dir / kStateFile), before);
+  }
 }
 
 TEST_F(AgifTest, ShortDelayGetsANoteButIsStored) {
@@ -352,8 +380,8 @@ TEST_F(AgifTest, DemoWritesTheSampleAnimation) {
   bool cropped = false, local = false, transparent = false;
   for (size_t i = 1; i < gif.frames.size(); ++i) {
     cropped |= gif.frames[i].width < 160 || gif.frames[i].height < 120;
-    local |= gif.frames[i].localColorMap;
-    transparent |= gif.frames[i].transparentIndex >= 0;
+    local |= gif.frames[i].localColors != 0;
+    transparent |= gif.frames[i].transparent >= 0;
   }
   EXPECT_TRUE(cropped && local && transparent);
 

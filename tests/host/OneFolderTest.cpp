@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "tests/host/GifRead.h"
+#include "tests/support/GifDecode.h"
 #include "tests/host/RunAgif.h"
 #include "tests/host/TestImages.h"
 #include "tests/support/SanitizerLog.h"

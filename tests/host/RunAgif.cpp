@@ -21,6 +21,11 @@ std::string AgifProgram() {
 }
 
 AgifRun RunAgif(const std::string& dir, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  return RunAgifWithin(0, dir, args, env);
+}
+
+AgifRun RunAgifWithin(int seconds, const std::string& dir, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env) {
   AgifRun run;
   std::string outPath = dir + "/.agif-test-stdout", errPath = dir + "/.agif-test-stderr";
   const std::string logPrefix = dir + "/.agif-test-sanitizer";
@@ -38,6 +43,7 @@ AgifRun RunAgif(const std::string& dir, const std::vector<std::string>& args, co
     dup2(out, 1);
     dup2(err, 2);
     for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
+    if (seconds > 0) alarm(unsigned(seconds));  // kept across exec
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

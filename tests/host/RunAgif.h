@@ -16,6 +16,10 @@ std::string AgifProgram();
 // Runs agif with `args` in `dir`; `env` adds or replaces variables ("NAME=value").
 AgifRun RunAgif(const std::string& dir, const std::vector<std::string>& args,
                 const std::vector<std::string>& env = {});
+// The same, ended by SIGALRM (status -1) when it runs longer than `seconds`:
+// for cases that would otherwise hang.
+AgifRun RunAgifWithin(int seconds, const std::string& dir, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {});
 
 // A fresh directory under /tmp, removed with everything in it at the end.
 struct ScratchDir {

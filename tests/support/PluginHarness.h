@@ -39,7 +39,7 @@ struct TestImage {
   }
 };
 
-struct LoadedPlugin {
+struct TestPlugin {
   void* handle = nullptr;
   PluginInfo info{};
   PluginEntryPointFn entry = nullptr;
@@ -51,8 +51,8 @@ inline std::string PluginDir() {
   return dir ? dir : ".";
 }
 
-inline LoadedPlugin LoadPlugin(const std::string& name) {
-  LoadedPlugin p;
+inline TestPlugin LoadTestPlugin(const std::string& name) {
+  TestPlugin p;
   std::string path = PluginDir() + "/" + name;
   p.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (p.handle == nullptr) {
@@ -106,7 +106,7 @@ struct RunResult {
 
 // Runs the plug-in on `image` with the user's actions; the host image is
 // blue, green, red, bottom row first.
-inline RunResult RunPlugin(const LoadedPlugin& plugin, const TestImage& image, const std::vector<PmScriptAction>& actions,
+inline RunResult RunPlugin(const TestPlugin& plugin, const TestImage& image, const std::vector<PmScriptAction>& actions,
                            int offsetX = 0, int offsetY = 0, int baseHeight = -1) {
   std::vector<uint8_t> host(image.rgb.size());
   for (int y = 0; y < image.h; ++y)

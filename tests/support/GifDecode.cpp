@@ -1,4 +1,4 @@
-#include "tests/gif/GifDecode.h"
+#include "tests/support/GifDecode.h"
 
 #include <gif_lib.h>
 
@@ -10,6 +10,10 @@ struct Reader {
   const std::vector<uint8_t>* bytes;
   size_t pos;
 };
+
+int ReadFromFile(GifFileType* gif, GifByteType* buf, int n) {
+  return static_cast<int>(fread(buf, 1, static_cast<size_t>(n), static_cast<FILE*>(gif->UserData)));
+}
 
 int ReadFromMemory(GifFileType* gif, GifByteType* buf, int n) {
   auto* r = static_cast<Reader*>(gif->UserData);
@@ -59,13 +63,38 @@ void ReadExtensions(const ExtensionBlock* blocks, int count, DecodedGif& gif, De
   }
 }
 
-}  // namespace
+// The screen after each frame, as a viewer paints it: a frame's opaque pixels
+// over what is there, then its disposal.
+void Compose(DecodedGif& out) {
+  std::vector<uint32_t> canvas(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), kNoPixel);
+  for (const DecodedFrame& f : out.frames) {
+    const std::vector<uint32_t> before = canvas;
+    const int entries = static_cast<int>(f.colors.size() / 3);
+    for (int y = 0; y < f.height; ++y)
+      for (int x = 0; x < f.width; ++x) {
+        const int v = f.pixels[static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x)];
+        if (v == f.transparent || v >= entries) continue;
+        const int sx = f.left + x, sy = f.top + y;
+        if (sx >= out.width || sy >= out.height) continue;
+        const uint8_t* c = &f.colors[static_cast<size_t>(v) * 3];
+        canvas[static_cast<size_t>(sy) * static_cast<size_t>(out.width) + static_cast<size_t>(sx)] =
+            (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
+      }
+    out.composed.push_back(canvas);
+    if (f.disposal == DISPOSE_BACKGROUND) {
+      for (int y = f.top; y < f.top + f.height && y < out.height; ++y)
+        for (int x = f.left; x < f.left + f.width && x < out.width; ++x)
+          canvas[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] = kNoPixel;
+    } else if (f.disposal == DISPOSE_PREVIOUS) {
+      canvas = before;
+    }
+  }
+}
 
-DecodedGif DecodeGif(const std::vector<uint8_t>& bytes) {
+DecodedGif Decode(void* source, InputFunc read) {
   DecodedGif out;
-  Reader reader{&bytes, 0};
   int err = 0;
-  GifFileType* gif = DGifOpen(&reader, ReadFromMemory, &err);
+  GifFileType* gif = DGifOpen(source, read, &err);
   if (gif == nullptr) {
     out.error = GifErrorString(err);
     return out;
@@ -95,13 +124,36 @@ DecodedGif DecodeGif(const std::vector<uint8_t>& bytes) {
     if (img.ImageDesc.ColorMap != nullptr) {
       f.localColors = img.ImageDesc.ColorMap->ColorCount;
       f.localTable = TableBytes(img.ImageDesc.ColorMap);
+      f.colors = f.localTable;
+    } else {
+      f.colors = out.globalTable;
     }
     f.pixels.assign(img.RasterBits, img.RasterBits + static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
     ReadExtensions(img.ExtensionBlocks, img.ExtensionBlockCount, out, f);
     out.frames.push_back(std::move(f));
   }
-  out.ok = true;
   DGifCloseFile(gif, &err);
+  Compose(out);
+  out.ok = true;
+  return out;
+}
+
+}  // namespace
+
+DecodedGif DecodeGif(const std::vector<uint8_t>& bytes) {
+  Reader reader{&bytes, 0};
+  return Decode(&reader, ReadFromMemory);
+}
+
+DecodedGif DecodeGifFile(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    DecodedGif out;
+    out.error = path + ": cannot be opened";
+    return out;
+  }
+  DecodedGif out = Decode(file, ReadFromFile);
+  fclose(file);
   return out;
 }
 

@@ -1,0 +1,234 @@
+// Names that are not plain files, and names too long for their field, through
+// the real agif: descriptors, FIFOs, palette folders and links, and option
+// texts that the dialog would have cut.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <thread>
+
+#include "tests/support/GifDecode.h"
+#include "tests/host/RunAgif.h"
+#include "tests/support/SanitizerLog.h"
+
+namespace {
+
+const char* const kStateFile = "KVTAGIF1.DAT";
+constexpr int kDeadline = 120;  // seconds; only a hang comes near it
+
+// A 16 x 12 picture with a 4 x 4 box at (x, y), as binary PPM.
+void Picture(const std::string& path, int x, int y) {
+  std::string bytes = "P6\n16 12\n255\n";
+  for (int row = 0; row < 12; ++row)
+    for (int col = 0; col < 16; ++col) {
+      bool box = col >= x && col < x + 4 && row >= y && row < y + 4;
+      bytes += box ? std::string("\xdc\x1e\x1e", 3) : std::string("\x28\x5a\xc8", 3);
+    }
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+void Put(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+}
+
+// Reads a FIFO to its end on a thread of its own.
+struct FifoReader {
+  std::string bytes;
+  std::thread thread;
+  explicit FifoReader(const std::string& path)
+      : thread([this, path] {
+          int fd = open(path.c_str(), O_RDONLY);
+          char buffer[4096];
+          ssize_t n;
+          while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, size_t(n));
+          if (fd >= 0) close(fd);
+        }) {}
+  std::string Finish() {
+    thread.join();
+    return bytes;
+  }
+};
+
+DecodedGif Decode(const std::string& dir, const std::string& bytes) {
+  Put(dir + "/.agif-test-decoded.gif", bytes);
+  DecodedGif gif = DecodeGifFile(dir + "/.agif-test-decoded.gif");
+  unlink((dir + "/.agif-test-decoded.gif").c_str());
+  return gif;
+}
+
+struct AgifTargets : ::testing::Test {
+  ScratchDir dir;
+  void SetUp() override {
+    Picture(dir / "a.ppm", 1, 1);
+    Picture(dir / "b.ppm", 9, 6);
+  }
+  AgifRun Agif(const std::vector<std::string>& args) { return RunAgifWithin(kDeadline, dir.path, args); }
+
+  // `script` run by sh in the folder, with $AGIF the program; the exit status.
+  int Shell(const std::string& script) {
+    const std::string logPrefix = dir / ".agif-test-sanitizer";
+    std::vector<std::string> env = SanitizerEnvironment(logPrefix);
+    env.push_back("AGIF=" + AgifProgram());
+    pid_t child = fork();
+    if (child == 0) {
+      if (chdir(dir.path.c_str()) != 0) _exit(126);
+      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+      alarm(kDeadline);
+      execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string reports = TakeSanitizerReports(logPrefix);
+    EXPECT_EQ(reports, "") << script;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+// `-o /dev/stdout` writes through the descriptor the shell gave, at its
+// offset: what the file held before stays in front of the GIF.
+TEST_F(AgifTargets, DevStdoutWritesIntoTheFileItIsRedirectedTo) {
+  const struct {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"appended", "printf KEEP >out; \"$AGIF\" build -q -o /dev/stdout a.ppm b.ppm >>out"},
+      {"after earlier output", "{ printf KEEP; \"$AGIF\" build -q -o /dev/stdout a.ppm b.ppm; } >out"},
+      {"by /dev/fd", "printf KEEP >out; \"$AGIF\" build -q -o /dev/fd/7 a.ppm b.ppm 7>>out"},
+      {"by /proc/self/fd", "printf KEEP >out; \"$AGIF\" build -q -o /proc/self/fd/1 a.ppm b.ppm >>out"},
+      {"in two calls", "printf KEEP >out; \"$AGIF\" still -q -o /dev/stdout -n 2 a.ppm && "
+                       "\"$AGIF\" motion -q b.ppm >>out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Shell(c.script), 0);
+    std::string out = ReadWholeFile(dir / "out");
+    ASSERT_EQ(out.compare(0, 4, "KEEP"), 0) << "the file's first bytes were lost";
+    DecodedGif gif = Decode(dir.path, out.substr(4));
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_EQ(gif.width, 16);
+    EXPECT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"a.ppm", "b.ppm", "out"}));
+    unlink((dir / "out").c_str());
+  }
+}
+
+// A FIFO as the GIF: the name check does not wait for a reader, the GIF goes
+// to whoever reads, and the FIFO stays a FIFO.
+TEST_F(AgifTargets, AFifoWithAReaderGetsTheGif) {
+  ASSERT_EQ(mkfifo((dir / "pipe.gif").c_str(), 0600), 0);
+  {
+    FifoReader reader(dir / "pipe.gif");
+    AgifRun run = Agif({"build", "-q", "-o", "pipe.gif", "a.ppm", "b.ppm"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    DecodedGif gif = Decode(dir.path, reader.Finish());
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_EQ(gif.frames.size(), 2u);
+  }
+  // Add Still tests the name with nobody reading yet; the last Add Motion writes.
+  AgifRun still = Agif({"still", "-q", "-o", "pipe.gif", "-n", "2", "a.ppm"});
+  ASSERT_EQ(still.status, 0) << still.err;
+  FifoReader reader(dir / "pipe.gif");
+  AgifRun motion = Agif({"motion", "-q", "b.ppm"});
+  EXPECT_EQ(motion.status, 0) << motion.err;
+  DecodedGif gif = Decode(dir.path, reader.Finish());
+  ASSERT_TRUE(gif.ok) << gif.error;
+  EXPECT_EQ(gif.frames.size(), 2u);
+  struct stat st {};
+  ASSERT_EQ(lstat((dir / "pipe.gif").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"a.ppm", "b.ppm", "pipe.gif"}));
+}
+
+// Only a plain file inside PALETTE/ is a palette.
+TEST_F(AgifTargets, APaletteIsAPlainFileInsideThePaletteFolder) {
+  ScratchDir outside;
+  Put(outside / "far.PAL", std::string(800, '\x7f'));
+  ASSERT_EQ(mkdir((dir / "PALETTE").c_str(), 0700), 0);
+  Put(dir / "PALETTE/plain.PAL", std::string(800, '\x10'));
+  const struct {
+    const char* name;
+    std::function<void(const std::string& palette)> make;  // palette: the path of PALETTE/<name>.PAL
+    bool found;
+  } cases[] = {
+      {"plain", [](const std::string&) {}, true},
+      {"folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }, false},
+      {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false},
+      {"inside", [](const std::string& p) { ASSERT_EQ(symlink("plain.PAL", p.c_str()), 0); }, true},
+      {"outside", [&](const std::string& p) { ASSERT_EQ(symlink((outside / "far.PAL").c_str(), p.c_str()), 0); },
+       false},
+      {"updown", [](const std::string& p) { ASSERT_EQ(symlink("../PALETTE/plain.PAL", p.c_str()), 0); }, true},
+      {"device", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make(dir / "PALETTE/" + c.name + ".PAL");
+    AgifRun run = Agif({"still", "-q", "-o", "x.gif", "--palette", c.name, "--transparent-index", "0", "a.ppm"});
+    if (c.found) {
+      EXPECT_EQ(run.status, 0) << run.err;
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err.find("Palette not found;\nEnter a valid palette name."), 0u) << run.err;
+    }
+    unlink((dir / kStateFile).c_str());
+  }
+}
+
+// An option text longer than its field is refused before anything runs: the
+// dialog would cut it, and a cut file name names another file (here the
+// 254-character prefix, which must stay as it is).
+TEST_F(AgifTargets, OptionsLongerThanTheirFieldExitTwoAndTouchNothing) {
+  const std::string prefix(254, 'p');
+  Put(dir / prefix, "an unrelated file");
+  ASSERT_EQ(mkdir((dir / "PALETTE").c_str(), 0700), 0);
+  Put(dir / ("PALETTE/" + std::string(63, 'q') + ".PAL"), std::string(800, '\x10'));
+  ASSERT_EQ(Agif({"still", "-q", "-o", "x.gif", "-n", "3", "a.ppm"}).status, 0);
+  const std::string state = ReadWholeFile(dir / kStateFile);
+  const std::vector<std::string> before = ListDir(dir.path);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* option;
+  } cases[] = {
+      {{"still", "-o", prefix + "x", "a.ppm"}, "--file"},
+      {{"build", "-o", prefix + ".gif", "a.ppm", "b.ppm"}, "--file"},
+      {{"demo", "-o", prefix + "x"}, "--file"},
+      {{"still", "-o", "y.gif", "--palette", std::string(63, 'q') + "r", "a.ppm"}, "--palette"},
+      {{"still", "-o", "y.gif", "--gif-comment", std::string(255, 'c'), "a.ppm"}, "--gif-comment"},
+      {{"still", "-o", "y.gif", "--delay", "10000000", "a.ppm"}, "--delay"},
+      {{"motion", "--comment", std::string(257, 'c'), "b.ppm"}, "--comment"},
+      {{"motion", "--x=-10000", "b.ppm"}, "--x"},
+      {{"still", "-o", "y.gif", "-n", "100", "a.ppm"}, "--frames"},
+      {{"still", "-o", "y.gif", "-n", "1", "a.ppm"}, "--frames"},
+      {{"still", "-o", "y.gif", "-n", "many", "a.ppm"}, "--frames"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    AgifRun run = Agif(c.args);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(std::string("agif: ") + c.option), std::string::npos) << run.err;
+    EXPECT_EQ(ListDir(dir.path), before);
+    EXPECT_EQ(ReadWholeFile(dir / prefix), "an unrelated file");
+    EXPECT_TRUE(ReadWholeFile(dir / kStateFile) == state) << "the animation in progress changed";
+  }
+
+  // At the limit the whole text is typed: the GIF takes the full 254-character name.
+  ASSERT_EQ(Agif({"motion", "-q", "--comment", std::string(256, 'c'), "b.ppm"}).status, 0);
+  ASSERT_EQ(unlink((dir / prefix).c_str()), 0);
+  AgifRun built = Agif({"build", "-q", "-o", prefix, "a.ppm", "b.ppm"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  DecodedGif gif = DecodeGifFile(dir / prefix);
+  ASSERT_TRUE(gif.ok) << gif.error;
+  EXPECT_EQ(gif.frames.size(), 2u);
+}
+
+}  // namespace
