@@ -18,12 +18,9 @@ std::string AgifProgram() { return ShellWord(BinDir() + "/agif"); }
 // The animation state file that agif left in the run's folder.
 StateContents StateIn(const PaneRun& run) {
   StateContents state;
-  char* here = getcwd(nullptr, 0);
-  if (chdir(run.dir.c_str()) == 0) {
-    EXPECT_EQ(ReadStateContents(state), StateError::kNone);
-    EXPECT_EQ(chdir(here), 0);
-  }
-  std::free(here);
+  StateFileAccess folder;
+  folder.folder = run.dir;
+  EXPECT_EQ(ReadStateContents(state, folder), StateError::kNone);
   return state;
 }
 
