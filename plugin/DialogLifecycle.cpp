@@ -7,7 +7,7 @@
 
 #include "plugin/MessageBox.h"
 
-void LoadSystemPointer(LONG id) { WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, id, FALSE)); }
+static void LoadSystemPointer(LONG id) { WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, id, FALSE)); }
 
 // WM_INITDLG: mp2 is the creation parameter, the request.
 static void InitializeGenericDialog(const PluginKind& kind, HWND hwnd, MPARAM mp2) {

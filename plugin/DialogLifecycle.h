@@ -9,8 +9,6 @@
 #include "plugin/PluginKind.h"
 #include "pm/pm.h"
 
-void LoadSystemPointer(LONG id);
-
 MRESULT GenericDialogProcedure(const PluginKind& kind, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 template <const PluginKind& kind>
