@@ -13,7 +13,9 @@ fresh_gimp() {
   work=$(mktemp -d "${TMPDIR:-/tmp}/agif-gimp-test-XXXXXX")
   [ -n "${AGIF_KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
   export GIMP2_DIRECTORY="$work/gimp"
-  mkdir -p "$GIMP2_DIRECTORY/gradients"
+  mkdir -p "$GIMP2_DIRECTORY/gradients" "$work/home"
+  # GTK keeps a list of recent files in the home folder: a home of the test's own.
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
   bash "$AGIF_SOURCE_DIR/tools/install-gimp.sh" "$AGIF_BUILD_DIR" >/dev/null
 }
 
