@@ -117,8 +117,8 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   }
 
   SortColorTable(w, h, colors.pixels8.data(), colors.colorTable, colors.numCols);
-  MarkTransparentPixels(HostContextOf(*request), cell.data(), w, w, h, colors.pixels8.data(), colors.numCols, header.paletteTable,
-                        header.transIdx);
+  MarkTransparentPixels(HostContextOf(*request), cell.data(), w, w, h, colors.pixels8.data(), colors.numCols,
+                        header.paletteTable, header.transIdx);
   firstFrame24.clear();
   firstFrame24.shrink_to_fit();
   if (request->ReportProgress != nullptr) request->ReportProgress(-1, request->progressContext);

@@ -31,7 +31,8 @@ void SizeClipMotion(std::vector<uint8_t>& cell, int& w, int& h, int sizeW, int s
 
 // An image of the screen's size in cell byte order: the first frame with the
 // cell pasted at its place; cell pixels off the screen are dropped.
-std::vector<uint8_t> ExpandOntoScreen(const uint8_t* firstFrame24, Screen screen, const uint8_t* cell, const Rect& place);
+std::vector<uint8_t> ExpandOntoScreen(const uint8_t* firstFrame24, Screen screen, const uint8_t* cell,
+                                      const Rect& place);
 
 // A stored cell's rectangle as its record gives it, and its disposal method.
 struct CellPlace {

@@ -304,10 +304,7 @@ TEST_F(ActionsTest, ExpandAndStorePastesOntoFrameOne) {
   EXPECT_EQ((std::vector<int>{whole.x, whole.y, whole.w, whole.h}), (std::vector<int>{0, 0, 100, 80}));
   const StoredCell& cell = s.cells[2];
   // Frame 1 around the pasted image: its corner pixel shows frame 1's colour.
-  auto colour = [&](uint8_t v) {
-    return (uint32_t{cell.record.colorTable[v]} << 16) | (uint32_t{cell.record.colorTable[256 + v]} << 8) |
-           cell.record.colorTable[512 + v];
-  };
+  auto colour = [&](uint8_t v) { return TableKey(cell.record.colorTable, v); };
   EXPECT_EQ(colour(cell.pixels[0]), kBlue);
   EXPECT_EQ(colour(cell.pixels[5 * 100 + 5]), kRed);
   const CellRecord& trimmed = s.cells[1].record;

@@ -195,6 +195,8 @@ TEST_F(InTempDir, AFifoWithAReaderGetsTheBytes) {
     close(fd);
   });
   EXPECT_EQ(WriteGifOutput("pipe.gif", WriteBytes), nullptr);
+  int release = open("pipe.gif", O_WRONLY | O_NONBLOCK);  // a reader still waiting for a writer is let go
+  if (release >= 0) close(release);
   reader.join();
   EXPECT_EQ(got, kBytes);
   struct stat st {};

@@ -97,7 +97,8 @@ TEST_P(Expand, PastesOnlyTheOnScreenPart) {
   const std::vector<uint8_t> first = Numbered(W, H, 3);
   std::vector<uint8_t> cell(static_cast<size_t>(c.w * c.h * 3));
   for (size_t i = 0; i < cell.size(); ++i) cell[i] = static_cast<uint8_t>(200 + i % 50);
-  const std::vector<uint8_t> out = ExpandOntoScreen(first.data(), Screen{W, H}, cell.data(), Rect{c.x0, c.y0, c.w, c.h});
+  const std::vector<uint8_t> out =
+      ExpandOntoScreen(first.data(), Screen{W, H}, cell.data(), Rect{c.x0, c.y0, c.w, c.h});
   ASSERT_EQ(out.size(), first.size());
   for (int sy = 0; sy < H; ++sy)
     for (int sx = 0; sx < W; ++sx) {

@@ -6,4 +6,6 @@
 
 #include "frame/Rect.h"
 
-inline void PrintTo(const Rect& r, std::ostream* os) { *os << "(" << r.x << "," << r.y << " " << r.w << "x" << r.h << ")"; }
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "(" << r.x << "," << r.y << " " << r.w << "x" << r.h << ")";
+}

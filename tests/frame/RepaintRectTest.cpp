@@ -12,7 +12,8 @@ TEST(Rect, SumsOfFarPositionsDoNotWrap) {
   const Rect screen{0, 0, 100, 80};
   EXPECT_TRUE(Intersect(Rect{INT32_MAX, 0, 10, 10}, screen).Empty());
   EXPECT_TRUE(Intersect(Rect{INT32_MAX - 5, INT32_MAX - 5, INT32_MAX, INT32_MAX}, screen).Empty());
-  EXPECT_EQ(Intersect(Rect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, Rect{-10, -10, 20, 20}), (Rect{-10, -10, 9, 9}));
+  EXPECT_EQ(Intersect(Rect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, Rect{-10, -10, 20, 20}),
+            (Rect{-10, -10, 9, 9}));
   EXPECT_EQ(Intersect(Rect{-5, 70, 10, 100}, screen), (Rect{0, 70, 5, 10}));
   EXPECT_EQ(Intersect(Rect{-5, -5, 0, 10}, screen), Rect{});
   EXPECT_EQ(ShiftedInto(Rect{0, 0, 4, 4}, -int64_t{INT32_MAX}, 0, screen), Rect{});

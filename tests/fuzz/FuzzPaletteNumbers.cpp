@@ -72,7 +72,7 @@ bool NameStaysInFolder(const std::string& name) {
 }
 
 std::tuple<uint8_t, uint8_t, uint8_t> Entry(const ColorTable& t, int i) {
-  return {t[static_cast<size_t>(i)], t[256 + static_cast<size_t>(i)], t[512 + static_cast<size_t>(i)]};
+  return {TableRed(t, i), TableGreen(t, i), TableBlue(t, i)};
 }
 
 void CheckCompaction(const NamedPalette& palette, int index) {

@@ -162,8 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool namesState = gifName == kStateFileName;
   bool gifWritten = !gifName.empty() && Exists(gifName.c_str());
   if (gifWritten && namesState) {
+    // Still a state file (as it was, or with this cell appended): no GIF yet.
     StateFile still;
-    gifWritten = !(ReadStateFile(still) == STATE_OK && SameAnimation(before, still));
+    gifWritten = ReadStateFile(still) != STATE_OK;
   }
   if (gifWritten) {
     if (!namesState && Exists(kStateFileName)) Fail("the state file stayed after the GIF was written");

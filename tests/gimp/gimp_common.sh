@@ -32,4 +32,17 @@ q() {
   printf '"%s"' "$s"
 }
 
-agif() { "$AGIF_BUILD_DIR/bin/agif" "$@"; }
+# agif holds back standard error while a plug-in runs: a sanitizer report goes
+# to a file of its own instead, with an exit status of its own, and fails the test.
+agif() {
+  local status=0 log="${work:-${TMPDIR:-/tmp}}/agif-sanitizer"
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86:log_path=$log" \
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=86:log_path=$log" \
+    "$AGIF_BUILD_DIR/bin/agif" "$@" || status=$?
+  if compgen -G "$log.*" >/dev/null; then
+    cat "$log".* >&2
+    rm -f "$log".*
+    fail "agif $* made a sanitizer report"
+  fi
+  return "$status"
+}

@@ -42,17 +42,21 @@ void Put(const std::string& path, const std::string& text) {
 
 // Reads a FIFO to its end on a thread of its own.
 struct FifoReader {
+  std::string path;
   std::string bytes;
   std::thread thread;
-  explicit FifoReader(const std::string& path)
-      : thread([this, path] {
+  explicit FifoReader(const std::string& fifo)
+      : path(fifo), thread([this] {
           int fd = open(path.c_str(), O_RDONLY);
           char buffer[4096];
           ssize_t n;
           while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, size_t(n));
           if (fd >= 0) close(fd);
         }) {}
+  // Once the writer is gone: a reader still waiting for one is let go.
   std::string Finish() {
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
     thread.join();
     return bytes;
   }

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# One run through GIMP's own windows (under the Xvfb that xvfb-run gives):
+# open an image, pick "KV+T AGIF-1 Add Still..." by GIMP's action search, type
+# into the dialog, press Enter; flip the image, pick Add Motion and choose a
+# disposal by its mnemonic; edit again and repeat the last call with
+# Filters > Repeat (RUN-WITH-LAST-VALS). The GIF must be what agif makes of the
+# same pixels. Screenshots of both dialogs are kept in AGIF_ARTEFACT_DIR (and
+# copied to docs/ with AGIF_UPDATE_DOCS=1).
+source "$(dirname "$0")/gimp_common.sh"
+[ -n "${DISPLAY:-}" ] || fail "no display: run under xvfb-run -a"
+fresh_gimp
+cd "$work"
+mkdir state
+export AGIF_STATE_DIR="$work/state"
+artefacts=${AGIF_ARTEFACT_DIR:-$work/artefacts}
+mkdir -p "$artefacts"
+convert -size 160x120 xc:'#3060c0' -fill '#f0d020' -draw 'rectangle 10,10 70,50' -fill '#c02020' \
+  -draw 'circle 120,80 140,100' -define png:color-type=2 frame.png
+
+gimp_pid=""
+cleanup_gimp() {
+  if [ -n "$gimp_pid" ]; then kill "$gimp_pid" 2>/dev/null || true; wait "$gimp_pid" 2>/dev/null || true; fi
+}
+trap 'cleanup_gimp; rm -rf "$work"' EXIT
+
+find_window() {  # title regex -> window id, waiting up to 60 s
+  local id=""
+  for _ in $(seq 1 300); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+gone() {  # title regex: wait until no window of it shows
+  for _ in $(seq 1 300); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.2
+  done
+  return 1
+}
+focus() { xdotool windowactivate --sync "$1" 2>/dev/null || true; xdotool windowfocus --sync "$1"; sleep 0.3; }
+shot() { import -window root "$artefacts/$1"; }
+# Runs a GIMP action by its menu label through the action search (the "/" key).
+action() {
+  focus "$image_window"
+  xdotool key --clearmodifiers slash
+  local search
+  search=$(find_window '^Search Actions$') || fail "the action search did not open"
+  focus "$search"
+  xdotool type --delay 30 "$1"
+  sleep 1
+  xdotool key Return
+}
+
+timeout 600 gimp-2.10 --no-splash --no-fonts "$work/frame.png" >"$work/gimp.log" 2>&1 &
+gimp_pid=$!
+image_window=$(find_window 'frame.*GIMP') || { cat gimp.log >&2; fail "GIMP's image window did not show"; }
+sleep 2
+
+# Add Still: the file name, then Tab to the frame count, Enter for Create.
+action "KV+T AGIF-1 Add Still"
+still=$(find_window '^KV\+T Animated GIF \(1\)') || { shot failed-still.png; fail "the Add Still dialog did not open"; }
+focus "$still"
+xdotool type --delay 20 "gui.gif"
+xdotool key Tab ctrl+a
+xdotool type --delay 20 "3"
+sleep 0.5
+shot gimp-add-still.png
+xdotool key Return
+gone '^KV\+T Animated GIF \(1\)' || { shot failed-still.png; fail "the Add Still dialog stayed open"; }
+for _ in $(seq 1 100); do [ -f state/KVTAGIF1.DAT ] && break; sleep 0.1; done
+[ -f state/KVTAGIF1.DAT ] || fail "Add Still stored no animation"
+
+# Edit, then Add Motion with "Restore background" (Alt+B) and Enter for Add.
+action "Flip image horizontally"
+sleep 2
+action "KV+T AGIF-2 Add Motion"
+motion=$(find_window '^KV\+T Animated GIF \(2\)') || { shot failed-motion.png; fail "the Add Motion dialog did not open"; }
+focus "$motion"
+xdotool key alt+b
+sleep 0.5
+shot gimp-add-motion.png
+xdotool key Return
+gone '^KV\+T Animated GIF \(2\)' || { shot failed-motion.png; fail "the Add Motion dialog stayed open"; }
+
+# Edit again; Filters > Repeat runs Add Motion with the entries it remembers.
+action "Flip image vertically"
+sleep 2
+focus "$image_window"
+xdotool key ctrl+f
+for _ in $(seq 1 150); do [ -f state/gui.gif ] && [ ! -f state/KVTAGIF1.DAT ] && break; sleep 0.2; done
+shot gimp-after-repeat.png
+[ -f state/gui.gif ] || fail "no GIF after the third frame"
+cleanup_gimp
+gimp_pid=""
+
+# The same three pictures through agif: frame 2 flipped left to right, frame 3
+# upside down as well.
+convert frame.png -flop -define png:color-type=2 frame2.png
+convert frame2.png -flip -define png:color-type=2 frame3.png
+mkdir agif-run
+(cd agif-run && agif still ../frame.png -o gui.gif -n 3 && agif motion ../frame2.png --dispose background &&
+  agif motion ../frame3.png --dispose background) 2>/dev/null || fail "agif failed"
+gifsicle --info state/gui.gif >&2
+cmp state/gui.gif agif-run/gui.gif || fail "the GIF made in GIMP's windows differs from agif's"
+[ "$(gifsicle --info state/gui.gif | grep -c 'disposal background')" = 2 ] ||
+  fail "Repeat did not use the remembered disposal"
+if [ -n "${AGIF_UPDATE_DOCS:-}" ]; then
+  cp "$artefacts/gimp-add-still.png" "$artefacts/gimp-add-motion.png" "$AGIF_SOURCE_DIR/docs/"
+fi
+echo "ok: the GIF made through GIMP's windows is agif's; screenshots in $artefacts"
