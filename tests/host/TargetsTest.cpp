@@ -109,6 +109,8 @@ TEST_F(AgifTargets, DevStdoutWritesIntoTheFileItIsRedirectedTo) {
       {"after earlier output", "{ printf KEEP; \"$AGIF\" build -q -o /dev/stdout a.ppm b.ppm; } >out"},
       {"by /dev/fd", "printf KEEP >out; \"$AGIF\" build -q -o /dev/fd/7 a.ppm b.ppm 7>>out"},
       {"by /proc/self/fd", "printf KEEP >out; \"$AGIF\" build -q -o /proc/self/fd/1 a.ppm b.ppm >>out"},
+      // The plug-in's diagnostics are held back meanwhile, but not its standard error.
+      {"standard error", "printf KEEP >out; \"$AGIF\" build -q -o /dev/stderr a.ppm b.ppm 2>>out"},
       {"in two calls", "printf KEEP >out; \"$AGIF\" still -q -o /dev/stdout -n 2 a.ppm && "
                        "\"$AGIF\" motion -q b.ppm >>out"},
   };
