@@ -237,4 +237,23 @@ TEST_F(AgifTargets, OptionsLongerThanTheirFieldExitTwoAndTouchNothing) {
   EXPECT_EQ(gif.frames.size(), 2u);
 }
 
+// The host's limits are no larger than the fields': every text at its limit
+// reaches the plug-in whole (the dialog notes any text it cut).
+TEST_F(AgifTargets, EveryTextAtItsLimitReachesTheDialogWhole) {
+  const std::vector<std::string> still = {
+      "still", "-q", "-o", std::string(254, 'f'), "-n", "99", "--cell-comment", std::string(254, 'c'),
+      "--gif-comment", std::string(254, 'g'), "--palette", std::string(63, 'p'), "--delay", "1000000",
+      "--loops", "1000000", "--size-w", "1000000", "--size-h", "1000000", "--max-colors", "1000",
+      "--transparent-index", "1000", "a.ppm"};
+  AgifRun refused = Agif(still);
+  EXPECT_EQ(refused.status, 1) << refused.err;  // the palette is not there
+  EXPECT_EQ(refused.err.find("was cut"), std::string::npos) << refused.err;
+
+  ASSERT_EQ(Agif({"still", "-q", "-o", "x.gif", "-n", "3", "a.ppm"}).status, 0);
+  AgifRun motion = Agif({"motion", "-q", "--x", "10000", "--y", "10000", "--delay", "1000000", "--max-colors",
+                         "1000", "--comment", std::string(256, 'm'), "b.ppm"});
+  EXPECT_EQ(motion.status, 1) << motion.err;  // the delay is out of range
+  EXPECT_EQ(motion.err.find("was cut"), std::string::npos) << motion.err;
+}
+
 }  // namespace
