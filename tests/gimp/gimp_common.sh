@@ -34,8 +34,8 @@ q() {
   printf '"%s"' "$s"
 }
 
-# agif holds back standard error while a plug-in runs: a sanitizer report goes
-# to a file of its own instead, with an exit status of its own, and fails the test.
+# A sanitizer report of agif's goes to a file of its own, with an exit status
+# of its own (1 would read as a refusal), and fails the test.
 agif() {
   local status=0 log="${work:-${TMPDIR:-/tmp}}/agif-sanitizer"
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86:log_path=$log" \
