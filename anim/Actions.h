@@ -9,7 +9,3 @@
 
 int32_t ApplyAGIF1(EffectRequest* request);  // Add Still
 int32_t ApplyAGIF2(EffectRequest* request);  // Add Motion
-
-// The assembly of the finished animation; returns nullptr on success or the
-// text that was shown to the user.
-const char* AssembleAnimation();

@@ -4,11 +4,13 @@
 #include <algorithm>
 
 #include "anim/Actions.h"
+#include "anim/Assembly.h"
 #include "anim/HostContext.h"
 #include "anim/StateFile.h"
 #include "frame/CellColors.h"
 #include "frame/Geometry.h"
 #include "frame/Palette.h"
+#include "plugin/EffectDialogData.h"
 #include "plugin/Fields.h"
 #include "plugin/MessageBox.h"
 
@@ -49,13 +51,8 @@ static Rect RepaintRectOf(const std::vector<CellRecord>& stored, Screen screen) 
   return RepaintRect(places, screen);
 }
 
-static int32_t ShowStateProblem(StateStatus status) {
-  if (status == STATE_MISSING)
-    ShowErrorMessage("You have not defined the GIF image;\nUse \"KV+T AGIF-1 Add Still...\" first.");
-  else if (status == STATE_WRITE_FAILED)
-    ShowErrorMessage("%s", kStateWriteFailedMessage);
-  else
-    ShowErrorMessage("%s", kStateDamagedMessage);
+static int32_t ShowStateProblem(StateError error, const AnimHeader& header) {
+  ShowErrorMessage("%s", StateErrorText(error, header.numFrames).c_str());
   return 0;
 }
 
@@ -70,13 +67,21 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   int y = *s.y;
   std::vector<uint8_t> cell = FlipRows24(request->pixels, w, h);
 
-  AnimHeader header;
-  StateStatus status = ReadStateHeader(header);
+  // The state file stays open and locked until this call is over, and must be
+  // the animation that the dialog opened over (other calls may have added
+  // frames to it meanwhile).
+  MotionDialogData& data = *static_cast<MotionDialogData*>(request->pluginData);
+  StateFile file;
+  StateError error = OpenStateFile(file, data.stateFile);
+  if (error == StateError::kNone) error = CheckStateFile(file);
+  if (error == StateError::kNone && !IsAnimationSeen(data.animationAtStart, file)) error = StateError::kChanged;
+  if (error == StateError::kMissing && data.animationAtStart.valid) error = StateError::kChanged;
+  if (error == StateError::kComplete) error = StateError::kChanged;
   std::vector<uint8_t> firstFrame24;
-  if (status == STATE_OK) status = ReadFirstFrame(header, firstFrame24);
-  std::vector<CellRecord> stored;
-  if (status == STATE_OK) status = ReadCellRecords(header, stored);
-  if (status != STATE_OK) return ShowStateProblem(status);
+  if (error == StateError::kNone) error = ReadFirstFrame(file, firstFrame24);
+  if (error != StateError::kNone) return ShowStateProblem(error, file.header);
+  const AnimHeader& header = file.header;
+  const std::vector<CellRecord>& stored = file.cells;
   const int W = header.width;
   const int H = header.height;
 
@@ -119,8 +124,8 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   SortColorTable(w, h, colors.pixels8.data(), colors.colorTable, colors.numCols);
   MarkTransparentPixels(HostContextOf(*request), cell.data(), w, w, h, colors.pixels8.data(), colors.numCols,
                         header.paletteTable, header.transIdx);
-  firstFrame24.clear();
-  firstFrame24.shrink_to_fit();
+  std::vector<uint8_t>().swap(firstFrame24);
+  std::vector<uint8_t>().swap(cell);
   if (request->ReportProgress != nullptr) request->ReportProgress(-1, request->progressContext);
 
   CellRecord record;
@@ -139,19 +144,17 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   record.colorTable = colors.colorTable;
   record.comment = s.comment;
 
-  AnimHeader written;
-  AppendUndo undo;
-  status = AppendCell(record, colors.pixels8.data(), written, undo);
-  if (status != STATE_OK) return ShowStateProblem(status);
-
-  if (written.framesStored == written.numFrames) {
-    if (const char* failure = AssembleAnimation()) {
-      // Nothing is lost: the last cell is taken back, and the user can press
-      // Add again once the cause is mended.
-      ShowErrorMessage("%s", failure);
-      UndoAppend(undo);
-      return 0;
-    }
+  if (header.framesStored + 1 < header.numFrames) {
+    error = AppendCell(file, record, colors.pixels8.data());
+    return error == StateError::kNone ? 1 : ShowStateProblem(error, header);
+  }
+  // The last cell is never stored: the GIF is made from the stored cells and
+  // this one, and only once it is in place does the state file go. Should
+  // anything fail, the stored frames are as they were and "~Add" can be
+  // pressed again once the cause is mended.
+  if (const char* failure = AssembleAnimation(file, record, std::move(colors.pixels8))) {
+    ShowErrorMessage("%s", failure);
+    return 0;
   }
   return 1;
 }

@@ -14,6 +14,7 @@
 #include "frame/Geometry.h"
 #include "frame/Palette.h"
 #include "frame/RegularFile.h"
+#include "plugin/EffectDialogData.h"
 #include "plugin/Fields.h"
 #include "plugin/MessageBox.h"
 
@@ -153,7 +154,8 @@ int32_t ApplyAGIF1(EffectRequest* request) {
   record.comment = s.cellComment;
 
   swapRgb24(frame.data(), width, height);  // stored red first
-  if (CreateStateFile(header, frame.data(), record, cell.pixels8.data()) != STATE_OK) {
+  const StillDialogData& data = *static_cast<const StillDialogData*>(request->pluginData);
+  if (CreateStateFile(data.stateFile, header, frame.data(), record, cell.pixels8.data()) != StateError::kNone) {
     ShowErrorMessage("%s", kStateWriteFailedMessage);
     return 0;
   }

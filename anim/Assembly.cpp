@@ -1,13 +1,13 @@
-// The assembly: the finished state file becomes the GIF file.
+// The assembly: the stored cells and the last one become the GIF file.
+#include "anim/Assembly.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <exception>
 
-#include "anim/Actions.h"
 #include "anim/GifOutput.h"
-#include "anim/StateFile.h"
 #include "frame/Geometry.h"
-#include "gif/GifWriter.h"
 
 // Bits of a colour table of `count` entries, as the writer sizes it.
 static int TableBits(int count) {
@@ -16,11 +16,7 @@ static int TableBits(int count) {
   return bits;
 }
 
-// One frame for the writer, cut to its overlap with the logical screen so that
-// every position in the file is inside the screen. False when nothing of the
-// cell is on the screen or its pixels do not fit its table.
-static bool MakeFrame(const StoredCell& cell, const AnimHeader& header, GifFrame& frame) {
-  const CellRecord& r = cell.record;
+bool CellToGifFrame(const CellRecord& r, std::vector<uint8_t>&& pixels, const AnimHeader& header, GifFrame& frame) {
   frame.hasLocalTable = r.hasRgb != 0;
   frame.comment = r.comment;
   frame.delay = r.delay;
@@ -33,6 +29,7 @@ static bool MakeFrame(const StoredCell& cell, const AnimHeader& header, GifFrame
   int64_t right = std::min<int64_t>(static_cast<int64_t>(r.x) + r.w, header.width);
   int64_t bottom = std::min<int64_t>(static_cast<int64_t>(r.y) + r.h, header.height);
   if (right <= left || bottom <= top) return false;
+  if (pixels.size() != static_cast<size_t>(r.w) * static_cast<size_t>(r.h)) return false;
   frame.x = static_cast<int32_t>(left);
   frame.y = static_cast<int32_t>(top);
   frame.w = static_cast<int32_t>(right - left);
@@ -43,11 +40,12 @@ static bool MakeFrame(const StoredCell& cell, const AnimHeader& header, GifFrame
   image.h = frame.h;
   image.colorTable = r.colorTable;
   if (frame.w == r.w && frame.h == r.h) {
-    image.pixels = cell.pixels;
+    image.pixels = std::move(pixels);
   } else {
     int x0 = static_cast<int>(left - r.x);
     int y0 = static_cast<int>(top - r.y);
-    image.pixels = CropImage8(cell.pixels.data(), r.w, x0, y0, x0 + frame.w - 1, y0 + frame.h - 1);
+    image.pixels = CropImage8(pixels.data(), r.w, x0, y0, x0 + frame.w - 1, y0 + frame.h - 1);
+    std::vector<uint8_t>().swap(pixels);
   }
 
   int count = r.hasRgb ? frame.localColors + (frame.transIdx != -1 ? 1 : 0) : std::min(header.numCols + 1, 256);
@@ -61,27 +59,52 @@ static bool SameFile(const std::string& a, const std::string& b) {
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-const char* AssembleAnimation() {
-  StateFile state;
-  if (ReadStateFile(state) != STATE_OK || state.header.framesStored != state.header.numFrames)
+const char* AssembleAnimation(StateFile& file, const CellRecord& lastCell, std::vector<uint8_t>&& lastPixels) {
+  const AnimHeader& header = file.header;
+  if (!file.checked || header.framesStored + 1 != header.numFrames ||
+      file.cells.size() != static_cast<size_t>(header.framesStored))
     return kStateDamagedMessage;
-  const AnimHeader& header = state.header;
 
-  std::vector<GifFrame> frames(state.cells.size());
-  for (size_t i = 0; i < state.cells.size(); ++i) {
-    if (!MakeFrame(state.cells[i], header, frames[i])) return kStateDamagedMessage;
-  }
-  state.cells.clear();
+  // One frame at a time: read, cut to the screen, written, released. A cell
+  // found damaged on the way stops the stream; so does an exception, which is
+  // passed on once the GIF's temporary file is gone.
+  const char* damaged = nullptr;
+  std::exception_ptr thrown;
+  auto frameAt = [&](int index, GifFrame& frame) {
+    try {
+      const size_t i = static_cast<size_t>(index);
+      bool made = false;
+      if (i < file.cells.size()) {
+        std::vector<uint8_t> pixels;
+        made = ReadCellPixels(file, i, pixels) == StateError::kNone &&
+               CellToGifFrame(file.cells[i], std::move(pixels), header, frame);
+      } else {
+        made = CellToGifFrame(lastCell, std::move(lastPixels), header, frame);
+      }
+      if (!made) damaged = kStateDamagedMessage;
+      return made;
+    } catch (...) {
+      thrown = std::current_exception();
+      return false;
+    }
+  };
 
   int loopCount = header.cycle != 0 ? header.numCycles : 0;
-  const char* failure = WriteGifOutput(header.gifFileName, [&](FILE* file) {
-    const GifWriteError error = WriteAnimGIF(file, frames.data(), loopCount, static_cast<int>(frames.size()),
-                                             header.width, header.height, header.globalColorTable, header.numCols,
-                                             header.gifComment.c_str());
-    return error == GifWriteError::None ? nullptr : GifWriteErrorText(error);
+  const char* failure = WriteGifOutput(header.gifFileName, [&](FILE* out) -> const char* {
+    try {
+      const GifWriteError error = WriteAnimGIF(out, frameAt, loopCount, header.numFrames, header.width,
+                                               header.height, header.globalColorTable, header.numCols,
+                                               header.gifComment.c_str());
+      return error == GifWriteError::None ? nullptr : GifWriteErrorText(error);
+    } catch (...) {
+      thrown = std::current_exception();
+      return "File i/o error";
+    }
   });
-  if (failure != nullptr) return failure;
-  // A GIF given the state file's own name has just taken its place: it stays.
-  if (!SameFile(header.gifFileName, kStateFileName)) DeleteStateFile();
+  if (thrown) std::rethrow_exception(thrown);
+  if (failure != nullptr) return damaged != nullptr ? damaged : failure;
+  // Only now that the GIF is in place does the animation go. A GIF given the
+  // state file's own name has just taken its place: it stays.
+  if (!SameFile(header.gifFileName, file.path)) DeleteStateFile(file);
   return nullptr;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "anim/TempFiles.h"
 #include "gif/GifWriter.h"
 
 static const char* const kIoError = GifWriteErrorText(GifWriteError::Io);
@@ -117,11 +118,13 @@ const char* WriteGifOutput(const std::string& target, const std::function<const 
 
   // A short name of its own, so that it fits beside a target whose name is as
   // long as a folder entry may be.
+  // Those that killed calls left there go first.
+  RemoveStaleTempFiles(FolderOf(path), ".agif-", ".tmp", CallStartTime());
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = GifTempName(FolderOf(path), long(getpid()), attempt);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = CreateLockedTempFile(temp);
     if (fd < 0 && errno != EEXIST) break;
   }
   FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;

@@ -16,9 +16,9 @@ int BitsFor(int count) {
 void PutColorTable(const ColorTable& table, int entries, FILE* stream) {
   uint8_t rgb[256 * 3];
   for (int i = 0; i < entries; ++i) {
-    rgb[3 * i] = table[static_cast<size_t>(i)];
-    rgb[3 * i + 1] = table[256 + static_cast<size_t>(i)];
-    rgb[3 * i + 2] = table[512 + static_cast<size_t>(i)];
+    rgb[3 * i] = TableRed(table, i);
+    rgb[3 * i + 1] = TableGreen(table, i);
+    rgb[3 * i + 2] = TableBlue(table, i);
   }
   fwrite(rgb, 3, static_cast<size_t>(entries), stream);
 }
@@ -107,8 +107,12 @@ const char* GifWriteErrorText(GifWriteError error) {
   return "File i/o error";
 }
 
-GifWriteError WriteAnimGIF(FILE* file, const GifFrame* frames, int loopCount, int numFrames, int width, int height,
-                           const ColorTable& globalColorTable, int globalColors, const char* gifComment) {
+namespace {
+
+// `frameAt(i)` gives frame i, or null to stop.
+GifWriteError WriteStream(FILE* file, const std::function<const GifFrame*(int)>& frameAt, int loopCount,
+                          int numFrames, int width, int height, const ColorTable& globalColorTable, int globalColors,
+                          const char* gifComment) {
   int count = globalColors + 1;
   if (count > 256) count = 256;
   const int bits = BitsFor(count);
@@ -121,21 +125,24 @@ GifWriteError WriteAnimGIF(FILE* file, const GifFrame* frames, int loopCount, in
   fprintf(stderr, "WrGIF: pic=%lx, w,h=%dx%d, numcols=%d, Bits%d,Cmap=%d\n", 0UL, width, height, globalColors, bits,
           1 << bits);
 
+  const GifFrame* first = numFrames > 0 ? frameAt(0) : nullptr;
+  if (numFrames > 0 && first == nullptr) return GifWriteError::Io;
   fwrite("GIF89a", 1, 6, file);
   PutWordLE(width, file);
   PutWordLE(height, file);
   fputc(0x80 | 0x70 | (bits - 1), file);
-  fputc(numFrames > 0 && frames[0].transIdx != -1 ? (frames[0].transIdx & 0xFF) : 0, file);
+  fputc(first != nullptr && first->transIdx != -1 ? (first->transIdx & 0xFF) : 0, file);
   fputc(0x00, file);
   PutColorTable(globalColorTable, 1 << bits, file);
 
   PutLoopBlock(loopCount, file);
   PutComment(gifComment, file);
   for (int i = 0; i < numFrames; ++i) {
-    const GifFrame& f = frames[i];
-    PutComment(f.comment.c_str(), file);
-    PutGraphicControl(f, file);
-    PutImage(f, globalCodeSize, file);
+    const GifFrame* f = i == 0 ? first : frameAt(i);
+    if (f == nullptr) return GifWriteError::Io;
+    PutComment(f->comment.c_str(), file);
+    PutGraphicControl(*f, file);
+    PutImage(*f, globalCodeSize, file);
   }
   fputc(0x3B, file);
 
@@ -143,4 +150,25 @@ GifWriteError WriteAnimGIF(FILE* file, const GifFrame* frames, int loopCount, in
   // write would pass for success.
   fflush(file);
   return ferror(file) ? GifWriteError::Io : GifWriteError::None;
+}
+
+}  // namespace
+
+GifWriteError WriteAnimGIF(FILE* file, const GifFrame* frames, int loopCount, int numFrames, int width, int height,
+                           const ColorTable& globalColorTable, int globalColors, const char* gifComment) {
+  return WriteStream(
+      file, [frames](int i) { return &frames[i]; }, loopCount, numFrames, width, height, globalColorTable,
+      globalColors, gifComment);
+}
+
+GifWriteError WriteAnimGIF(FILE* file, const GifFrameSource& frameAt, int loopCount, int numFrames, int width,
+                           int height, const ColorTable& globalColorTable, int globalColors, const char* gifComment) {
+  GifFrame current;
+  return WriteStream(
+      file,
+      [&](int i) -> const GifFrame* {
+        current = GifFrame{};  // the frame before goes first
+        return frameAt(i, current) ? &current : nullptr;
+      },
+      loopCount, numFrames, width, height, globalColorTable, globalColors, gifComment);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,3 +43,11 @@ const char* GifWriteErrorText(GifWriteError error);
 // flushed but not closed.
 GifWriteError WriteAnimGIF(FILE* file, const GifFrame* frames, int loopCount, int numFrames, int width, int height,
                            const ColorTable& globalColorTable, int globalColors, const char* gifComment);
+
+// The same stream with its frames made one at a time, so that only one
+// frame's pixels need be in memory: `frameAt(i, frame)` fills frame i (frame 0
+// is asked for first, before the screen descriptor) and returns false to stop,
+// with GifWriteError::Io. Each frame is released before the next is asked for.
+using GifFrameSource = std::function<bool(int index, GifFrame& frame)>;
+GifWriteError WriteAnimGIF(FILE* file, const GifFrameSource& frameAt, int loopCount, int numFrames, int width,
+                           int height, const ColorTable& globalColorTable, int globalColors, const char* gifComment);

@@ -1,12 +1,19 @@
 // still, motion and build: read the image, load the plug-in, let the scripted
 // user fill the dialog and press OK, and tell what came of it.
 #include "host/Commands.h"
+#include "host/ScratchRegistration.h"
 
+#include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+
+#include "anim/StateFile.h"
 
 #include "host/FramePrep.h"
 #include "host/FrameList.h"
@@ -56,7 +63,7 @@ bool ReadPicture(const CommandLine& line, const std::string& path, HostPicture& 
 const LoadedPlugin* Load(const char* fileName) {
   PmScriptedInstall({});  // a plug-in that cannot start says why in a message box
   std::string error;
-  const LoadedPlugin* plugin = LoadPlugin(PluginDirectory(), fileName, error);
+  const LoadedPlugin* plugin = LoadPluginInScratch(PluginDirectory(), fileName, error);
   if (plugin == nullptr) {
     for (const PmRecordedMessageBox& box : PmScriptedMessageBoxes()) std::fprintf(stderr, "%s\n", box.text.c_str());
     Say(error);
@@ -94,8 +101,10 @@ int Report(const EffectOutcome& outcome, const HostOptions& host, bool printMess
 }
 
 // Add Motion closes its dialog after one message only: the frame is fully cropped.
+// Every other Add Motion that OK closes stores its cell or writes the GIF, so
+// the state file tells it without reading the message.
 bool OnlyFullyCropped(const EffectOutcome& outcome) {
-  return (outcome.messages.size() == 1 && outcome.messages[0] == kFullyCroppedMessage) || outcome.nothingStored;
+  return outcome.nothingStored;
 }
 
 // The placement with the picture's own transparent colour.
@@ -104,6 +113,38 @@ HostPlacement PlacementOf(const CommandLine& line, const HostPicture& picture) {
   for (int i = 0; i < 3; ++i) placement.transparentColor[i] = picture.transparentColor[i];
   return placement;
 }
+
+// A build is one host session with its own animation: the state file lives in
+// a private folder, so the build neither sees nor ends an animation in
+// progress in the user's folder, two builds never meet, and nothing of it is
+// left behind. Palette and GIF names still mean the user's folder.
+struct PrivateStateFolder {
+  std::string path;
+  bool Make() {
+    const char* tmp = std::getenv("TMPDIR");
+    path = std::string(tmp && *tmp ? tmp : "/tmp") + "/agif-build-XXXXXX";
+    char full[PATH_MAX];
+    if (mkdtemp(&path[0]) == nullptr || realpath(path.c_str(), full) == nullptr) {
+      Say("cannot make a private folder for the animation (" + path + ")");
+      path.clear();
+      return false;
+    }
+    path = full;
+    setenv(kStateFolderSetting, path.c_str(), 1);
+    return true;
+  }
+  ~PrivateStateFolder() {
+    if (path.empty()) return;
+    unsetenv(kStateFolderSetting);
+    if (DIR* dir = opendir(path.c_str())) {
+      while (dirent* entry = readdir(dir))
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+          unlink((path + "/" + entry->d_name).c_str());
+      closedir(dir);
+    }
+    rmdir(path.c_str());
+  }
+};
 
 }  // namespace
 
@@ -129,7 +170,7 @@ int RunStill(const CommandLine& line) {
 int RunMotion(const CommandLine& line) {
   HostPicture picture;
   if (!ReadPicture(line, line.images.at(0), picture)) return kExitUsage;
-  // Only agmotion: registering agstill would delete the animation in progress.
+  // Only agmotion is needed here.
   const LoadedPlugin* motion = Load(kMotionPluginFile);
   if (motion == nullptr) return kExitRefused;
   UserAtTerminal terminal;
@@ -341,6 +382,8 @@ int RunBuild(const CommandLine& line) {
     return kExitUsage;
   }
 
+  PrivateStateFolder stateFolder;
+  if (!stateFolder.Make()) return kExitRefused;
   // One host session with both plug-ins, so remembered entries carry from frame to frame.
   const LoadedPlugin* still = Load(kStillPluginFile);
   if (still == nullptr) return kExitRefused;

@@ -15,7 +15,6 @@ constexpr int kExitUsage = 2;    // bad command line or unreadable image
 
 constexpr int kMinBuildImages = 2;
 constexpr int kMaxBuildImages = 99;
-constexpr const char* kFullyCroppedMessage = "Subimage is fully cropped;\nIt was not added.";
 
 struct HostOptions {
   HostPlacement placement;

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "anim/StateFile.h"
 
 #include "host/FieldScript.h"
@@ -97,7 +99,9 @@ EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, 
     steps.push_back(PmScriptAction{PM_CLOSE, 0, "", 0});
     PmScriptedInstall(steps);
   }
-  const FileStamp before = user == USER_TERMINAL ? StampOf(kStateFileName) : FileStamp{};
+  const char* stateFolder = std::getenv(kStateFolderSetting);  // a build's private folder
+  const std::string statePath = std::string(stateFolder && *stateFolder == '/' ? stateFolder : ".") + "/" + kStateFileName;
+  const FileStamp before = StampOf(statePath.c_str());
   WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, kHostPointer, FALSE));
   StderrCapture capture;
   bool captured = BeginStderrCapture(capture);
@@ -108,7 +112,7 @@ EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, 
   if (user == USER_TERMINAL) {
     outcome.closedByOk = outcome.result == 0 && pointer == SPTR_ARROW;
     outcome.okRefused = outcome.result == 0 && pointer == SPTR_WAIT;
-    outcome.nothingStored = outcome.closedByOk && SameStamp(before, StampOf(kStateFileName));
+    outcome.nothingStored = outcome.closedByOk && SameStamp(before, StampOf(statePath.c_str()));
     return outcome;
   }
   for (const PmRecordedMessageBox& box : PmScriptedMessageBoxes()) outcome.messages.push_back(box.text);
@@ -116,6 +120,7 @@ EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, 
   outcome.dialogs = dialogs.size();
   outcome.closedByOk = outcome.dialogs > 0 && PmScriptedPendingActions() > 0;
   outcome.okRefused = outcome.dialogs > 0 && !outcome.closedByOk && pointer == SPTR_WAIT;
+  outcome.nothingStored = outcome.closedByOk && SameStamp(before, StampOf(statePath.c_str()));
   for (const PmRecordedDialog& dialog : dialogs) NoteFieldTrouble(script, dialog.finalView, outcome.notes);
   for (const PmScriptAction& rejected : PmScriptedRejectedActions())
     if (rejected.kind != PM_CLOSE)

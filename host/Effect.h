@@ -25,7 +25,7 @@ struct EffectOutcome {
   size_t dialogs = 0;                 // dialogs that ran (scripted only)
   bool closedByOk = false;            // OK closed the dialog: the action went through
   bool okRefused = false;             // OK was pressed and refused before the dialog was closed
-  bool nothingStored = false;         // at the terminal: OK closed the dialog but the state file is as it was
+  bool nothingStored = false;         // OK closed the dialog but the state file is as it was
   std::string diagnostics;            // what the plug-in wrote on standard error meanwhile
   std::vector<std::string> notes;     // fields the dialog cut at its limit or could not take
 };

@@ -1,4 +1,5 @@
 // agif: the stand-in for the host editor.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,6 +29,10 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away early (a pipe as the GIF target) makes a write
+  // fail with "File i/o error" and the frames stay stored, rather than the
+  // signal ending the program part-way.
+  signal(SIGPIPE, SIG_IGN);
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "anim/StateFile.h"
 #include "pm/pm.h"
 
 struct StillDialogData {
@@ -25,6 +26,7 @@ struct StillDialogData {
   int32_t sizeH = 0;
   std::string cellComment;
   std::string gifComment;
+  StateFileAccess stateFile = DefaultStateFileAccess();  // where the animation is kept
 };
 
 struct MotionDialogData {
@@ -40,4 +42,6 @@ struct MotionDialogData {
   int32_t restoreBackground = 0;
   int32_t restorePrevious = 0;
   std::string comment;
+  StateFileAccess stateFile = DefaultStateFileAccess();  // where the animation is kept
+  AnimationSeen animationAtStart;                        // what the dialog opened over
 };

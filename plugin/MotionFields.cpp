@@ -47,13 +47,14 @@ void FillMotionDialog(HWND hwnd, MotionDialogData& data, const EffectRequest& re
   ShowFieldNumber(hwnd, DID_XPOS, data.x, false, 0, 5);
   ShowFieldNumber(hwnd, DID_YPOS, data.y, false, 0, 5);
 
-  // The counter names the cell being added. The checks before the dialog read
-  // the header a moment ago; should it fail now, the counter says it does not know.
+  // The counter names the cell being added, from the header that the checks
+  // before the dialog read; without it the counter says it does not know.
   char counter[32] = "?/?";
-  AnimHeader header;
-  if (ReadStateHeader(header) == STATE_OK)
+  if (data.animationAtStart.valid) {
+    const AnimHeader& header = data.animationAtStart.header;
     snprintf(counter, sizeof counter, "%d/%d", static_cast<int>(header.framesStored) + 1,
              static_cast<int>(header.numFrames));
+  }
   WinSetWindowText(WinWindowFromID(hwnd, DID_COUNTER), counter);
 
   ShowFieldNumber(hwnd, DID_MOTIONMAXCOLORS, data.maxColors, true, -1, 4);

@@ -21,33 +21,22 @@ void FillMotion(HWND hwnd, EffectRequest& request) {
   FillMotionDialog(hwnd, data, request);
 }
 
-// Refuses, with a message, a missing, damaged, finished or foreign animation.
+// Refuses, with a message, a missing, damaged, finished or foreign animation,
+// and remembers the animation that the dialog opens over: "~Add" appends only
+// to that one.
 bool AnimationInProgress(EffectRequest* request, ULONG& refusal) {
-  AnimHeader header;
-  StateStatus status = ReadStateHeader(header);
-  if (status == STATE_MISSING) {
-    refusal = ShowErrorMessage("You have not defined the GIF image;\nUse \"KV+T AGIF-1 Add Still...\" first.");
+  auto& data = *static_cast<MotionDialogData*>(request->pluginData);
+  data.animationAtStart = AnimationSeen{};
+  StateFile file;
+  StateError error = OpenStateFile(file, data.stateFile);
+  if (error == StateError::kNone) error = CheckStateFile(file);
+  if (error != StateError::kNone) {
+    refusal = ShowErrorMessage("%s", StateErrorText(error, file.header.numFrames).c_str());
     return false;
   }
-  if (status != STATE_OK) {
-    refusal = ShowErrorMessage("%s", kStateDamagedMessage);
-    return false;
-  }
-  if (header.framesStored == header.numFrames) {
-    refusal = header.numFrames == 2 ? ShowErrorMessage("You have already added both frames.")
-                                    : ShowErrorMessage("You have already added all %d frames.", header.numFrames);
-    return false;
-  }
-  if (header.revision != kStateRevision) {
-    refusal = ShowErrorMessage("You are using two different revisions;\nof the KV+T GIF Writer plugins...");
-    return false;
-  }
-  if (CheckStateFile(header) != STATE_OK) {
-    refusal = ShowErrorMessage("%s", kStateDamagedMessage);
-    return false;
-  }
+  data.animationAtStart = SeenAnimation(file);
   // The first Add Motion starts from Add Still's colour limit.
-  if (header.framesStored == 1) static_cast<MotionDialogData*>(request->pluginData)->maxColors = header.maxColors;
+  if (file.header.framesStored == 1) data.maxColors = file.header.maxColors;
   return true;
 }
 

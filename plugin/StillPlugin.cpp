@@ -12,8 +12,10 @@
 namespace {
 
 void ClearOldAnimation() {
-  // A half-built animation does not survive the next registration of Add Still.
-  DeleteStateFile();
+  // A half-built animation in the current folder does not survive the next
+  // registration of Add Still (a host that starts a process per call
+  // registers it from a scratch folder, a build keeps its own elsewhere).
+  RemoveStateFile(StateFileAccess{});
 }
 
 void* NewStillData() { return new (std::nothrow) StillDialogData(); }

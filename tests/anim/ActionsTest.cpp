@@ -45,9 +45,9 @@ class ActionsTest : public InTempDir {
     ASSERT_TRUE(r.messages.empty()) << r.messages[0];
     ASSERT_TRUE(std::filesystem::exists(kStateFileName));
   }
-  static StateFile ReadState() {
-    StateFile s;
-    EXPECT_EQ(ReadStateFile(s), STATE_OK);
+  static StateContents ReadState() {
+    StateContents s;
+    EXPECT_EQ(ReadStateContents(s), StateError::kNone);
     return s;
   }
   static TestPlugin* still_;
@@ -77,7 +77,7 @@ TEST_F(ActionsTest, ThreeFrameAnimationDecodesToTheImagesShown) {
 
   RunResult r = Motion(f2, {Type(kComment, "second"), PressOk()});
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
-  StateFile s = ReadState();
+  StateContents s = ReadState();
   EXPECT_EQ(s.header.framesStored, 2);
   ASSERT_EQ(s.cells.size(), 2u);
   const CellRecord& c = s.cells[1].record;
@@ -168,8 +168,13 @@ TEST_F(ActionsTest, AddMotionRefusesToOpenWithoutAnAnimationInProgress) {
 
   Start(Scene(kRed, 0, 0), 5);
   const std::vector<uint8_t> good = ReadFile(kStateFileName);
-  auto withHeader = [&](int numFrames, int framesStored, int revision) {
-    std::vector<uint8_t> b = good;
+  // The same file with frame 1's cell stored twice: every frame of a two-frame
+  // animation is there.
+  std::vector<uint8_t> twoCells = good;
+  const AnimHeader first = DecodeAnimHeader(good.data());
+  twoCells.insert(twoCells.end(), good.begin() + 3540 + first.width * first.height * 3, good.end());
+  auto withHeader = [&](int numFrames, int framesStored, int revision, const std::vector<uint8_t>* from = nullptr) {
+    std::vector<uint8_t> b = from ? *from : good;
     AnimHeader h = DecodeAnimHeader(b.data());
     h.numFrames = numFrames;
     h.framesStored = framesStored;
@@ -183,7 +188,9 @@ TEST_F(ActionsTest, AddMotionRefusesToOpenWithoutAnAnimationInProgress) {
     std::vector<uint8_t> file;
     std::string message;
   } cases[] = {
-      {withHeader(2, 2, 2), "You have already added both frames."},
+      {withHeader(2, 2, 2, &twoCells), "You have already added both frames."},
+      {withHeader(2, 2, 2), damaged},  // complete, but the second cell is not there
+      {std::vector<uint8_t>(good.size(), 0), damaged},  // zero-filled: no counts to believe
       {withHeader(5, 5, 1), "You have already added all 5 frames."},
       {withHeader(5, 1, 1), "You are using two different revisions;\nof the KV+T GIF Writer plugins..."},
       {std::vector<uint8_t>(good.begin(), good.begin() + 3000), damaged},
@@ -262,7 +269,7 @@ TEST_F(ActionsTest, AddMotionChecksItsFieldsAndRunsAgainAfterARefusal) {
   RunResult r = Motion(Scene(kRed, 10, 10), {Type(kMotionDelay, "x"), PressOk(), Type(kMotionDelay, "50"), PressOk()});
   ASSERT_EQ(r.messages.size(), 1u);
   ASSERT_EQ(PmScriptedDialogs().size(), 1u);
-  StateFile s = ReadState();
+  StateContents s = ReadState();
   ASSERT_EQ(s.cells.size(), 2u);
   EXPECT_EQ(s.cells[1].record.delay, 50);
 }
@@ -283,7 +290,7 @@ TEST_F(ActionsTest, AutoCropTrimsToWhatDiffersAndRefusesAnUnchangedFrame) {
   changed.Fill(10, 20, 29, 49, kWhite);
   r = Motion(changed, {PressOk()});
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
-  StateFile s = ReadState();
+  StateContents s = ReadState();
   const CellRecord& c = s.cells[1].record;
   EXPECT_EQ((std::vector<int>{c.x, c.y, c.w, c.h}), (std::vector<int>{10, 20, 20, 30}));
 }
@@ -298,7 +305,7 @@ TEST_F(ActionsTest, ExpandAndStorePastesOntoFrameOne) {
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
   r = Motion(small, {Check(kExpand, 1), Check(kAutoCrop, 0), Type(kX, "5"), Type(kY, "5"), PressOk()});
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
-  StateFile s = ReadState();
+  StateContents s = ReadState();
   ASSERT_EQ(s.cells.size(), 3u);
   const CellRecord& whole = s.cells[2].record;
   EXPECT_EQ((std::vector<int>{whole.x, whole.y, whole.w, whole.h}), (std::vector<int>{0, 0, 100, 80}));
@@ -319,7 +326,7 @@ TEST_F(ActionsTest, CellsOffTheScreenAreCutInTheGifAndRefusedWhenNothingShows) {
 
   r = Motion(TestImage(20, 20, kRed), {Type(kX, "-5"), Type(kY, "-8"), Click(kRestoreBackground), PressOk()});
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
-  StateFile s = ReadState();
+  StateContents s = ReadState();
   EXPECT_EQ(s.cells[1].record.x, -5);  // kept as placed
   EXPECT_EQ(s.cells[1].record.disposal, 2);
   r = Motion(TestImage(20, 20, kGreen), {Type(kX, "30"), Type(kY, "25"), Click(kRestorePrevious), PressOk()});

@@ -124,8 +124,8 @@ TEST_P(DiskFaultTest, TheUserIsToldAndNothingStoredIsLost) {
   RunResult started = Still(Picture(0x0000FF, 0xFFFFFF), frames);
   ASSERT_TRUE(started.messages.empty()) << started.messages[0];
   const std::vector<uint8_t> oldBytes = ReadFile(kStateFileName);
-  StateFile before;
-  ASSERT_EQ(ReadState(before), STATE_OK);
+  StateContents before;
+  ASSERT_EQ(ReadState(before), StateError::kNone);
   // A GIF of the target's name from an earlier run, which a failure must not touch.
   const std::string gif = root_ + "/gifs/out.gif";
   const std::vector<uint8_t> earlierGif = {'o', 'l', 'd'};
@@ -143,8 +143,8 @@ TEST_P(DiskFaultTest, TheUserIsToldAndNothingStoredIsLost) {
 
   // Nothing lost: the state file reads as before, the earlier GIF is as it was,
   // and no temporary file is left in either folder.
-  StateFile after;
-  ASSERT_EQ(ReadState(after), STATE_OK);
+  StateContents after;
+  ASSERT_EQ(ReadState(after), StateError::kNone);
   EXPECT_TRUE(SameAnimation(before, after));
   if (c.step == ADD_STILL) {
     EXPECT_EQ(ReadFile(kStateFileName), oldBytes);
@@ -163,7 +163,7 @@ TEST_P(DiskFaultTest, TheUserIsToldAndNothingStoredIsLost) {
     ASSERT_TRUE(decoded.ok) << decoded.error;
     EXPECT_EQ(decoded.frames.size(), 2u);
   } else {
-    ASSERT_EQ(ReadState(after), STATE_OK);
+    ASSERT_EQ(ReadState(after), StateError::kNone);
     EXPECT_EQ(after.header.framesStored, c.step == ADD_STILL ? 1 : 2);
   }
 }
@@ -187,14 +187,14 @@ TEST_F(DeviceFullTest, AGifOnDevFullReportsTheWriterErrorAndKeepsTheFrames) {
                           {Type(kFileName, "/dev/full"), Type(kFrames, "2"), Type(kStillMaxColors, ""),
                            Type(kPalette, ""), Type(kTransIdx, ""), Type(kSizeW, ""), Type(kSizeH, ""), PressOk()});
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
-  StateFile before;
-  ASSERT_EQ(ReadState(before), STATE_OK);
+  StateContents before;
+  ASSERT_EQ(ReadState(before), StateError::kNone);
 
   r = Motion(Picture(0xFF0000, 0x00FF00));
   ASSERT_EQ(r.messages.size(), 1u);
   EXPECT_EQ(r.messages[0], kGifIoError);
-  StateFile after;
-  ASSERT_EQ(ReadState(after), STATE_OK);
+  StateContents after;
+  ASSERT_EQ(ReadState(after), StateError::kNone);
   EXPECT_TRUE(SameAnimation(before, after));
   EXPECT_TRUE(OtherFiles(".", {kStateFileName, "state", "gifs"}).empty());
 }

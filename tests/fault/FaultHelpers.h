@@ -74,7 +74,7 @@ inline std::vector<std::string> OtherFiles(const std::string& dir, const std::ve
 
 // The animation as its readers see it: the header, frame 1 and every stored
 // cell; bytes past the last stored cell do not count.
-inline bool SameAnimation(const StateFile& a, const StateFile& b) {
+inline bool SameAnimation(const StateContents& a, const StateContents& b) {
   if (EncodeAnimHeader(a.header) != EncodeAnimHeader(b.header) || a.firstFrame24 != b.firstFrame24 ||
       a.cells.size() != b.cells.size())
     return false;
@@ -85,7 +85,7 @@ inline bool SameAnimation(const StateFile& a, const StateFile& b) {
   return true;
 }
 
-inline StateStatus ReadState(StateFile& state) {
-  state = StateFile{};
-  return ReadStateFile(state);
+inline StateError ReadState(StateContents& state) {
+  state = StateContents{};
+  return ReadStateContents(state);
 }

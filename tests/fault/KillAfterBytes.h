@@ -74,22 +74,23 @@ inline size_t Count(size_t n) {
 }
 }  // namespace kill_after_bytes
 
-// Arms the kill for this process (call it in a child after fork).
-inline void KillAfterBytes(size_t limit) {
+// Arms the kill for this process (call it in a child after fork), through the
+// write hook of the plug-in's state file access.
+inline void KillAfterBytes(StateWriteHook& hook, size_t limit) {
   kill_after_bytes::limit = limit;
   kill_after_bytes::written = 0;
   kill_after_bytes::armed = false;
-  SetStateWriteHook(kill_after_bytes::Hook);
+  hook = kill_after_bytes::Hook;
 }
 
 // Records the size of every state file write until StopCountingWrites.
-inline void CountWrites() {
+inline void CountWrites(StateWriteHook& hook) {
   kill_after_bytes::sizes.clear();
-  SetStateWriteHook(kill_after_bytes::Count);
+  hook = kill_after_bytes::Count;
 }
 
-inline std::vector<size_t> StopCountingWrites() {
-  SetStateWriteHook(nullptr);
+inline std::vector<size_t> StopCountingWrites(StateWriteHook& hook) {
+  hook = nullptr;
   return kill_after_bytes::sizes;
 }
 

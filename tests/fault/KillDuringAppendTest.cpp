@@ -3,6 +3,8 @@
 // not count), and the next Add Motion works from it. The Add Motion code is
 // linked in, so that its writes can be cut; Add Still is the loaded plug-in.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include "tests/support/ControlIds.h"
 #include "tests/support/GifDecode.h"
 #include "tests/support/PluginHarness.h"
+#include "plugin/EffectDialogData.h"
 
 extern "C" int32_t InitilizePlugin(PluginInfo* info);
 extern "C" int32_t PluginEntryPoint(EffectRequest* request);
@@ -67,15 +70,15 @@ TEST_P(KillDuringAppendTest, TheStateFileIsAlwaysTheOldOrTheNewOne) {
                            Type(kSizeH, ""), PressOk()});
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
   const std::vector<uint8_t> oldBytes = ReadFile(kStateFileName);
-  StateFile oldState, newState;
-  ASSERT_EQ(ReadState(oldState), STATE_OK);
+  StateContents oldState, newState;
+  ASSERT_EQ(ReadState(oldState), StateError::kNone);
   const TestImage cell = Stripes(5, 4, 0xFF0000, 0x00FF00);
 
   // How the append writes, and the file it leaves: the state just after its
   // last write, before anything else (the assembly) has run.
-  CountWrites();
+  CountWrites(static_cast<MotionDialogData*>(motion_->info.pluginData)->stateFile.writeHook);
   r = Motion(cell, "2");
-  const std::vector<size_t> sizes = StopCountingWrites();
+  const std::vector<size_t> sizes = StopCountingWrites(static_cast<MotionDialogData*>(motion_->info.pluginData)->stateFile.writeHook);
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
   size_t total = 0;
   for (size_t n : sizes) total += n;
@@ -84,14 +87,14 @@ TEST_P(KillDuringAppendTest, TheStateFileIsAlwaysTheOldOrTheNewOne) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    KillAfterBytes(total);
+    KillAfterBytes(static_cast<MotionDialogData*>(motion_->info.pluginData)->stateFile.writeHook, total);
     Motion(cell, "2");
     _exit(0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-  ASSERT_EQ(ReadState(newState), STATE_OK);
+  ASSERT_EQ(ReadState(newState), StateError::kNone);
   ASSERT_EQ(newState.header.framesStored, 2);
 
   int sawOld = 0, sawNew = 0;
@@ -102,15 +105,15 @@ TEST_P(KillDuringAppendTest, TheStateFileIsAlwaysTheOldOrTheNewOne) {
     child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      KillAfterBytes(k);
+      KillAfterBytes(static_cast<MotionDialogData*>(motion_->info.pluginData)->stateFile.writeHook, k);
       Motion(cell, "2");
       _exit(0);
     }
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 
-    StateFile now;
-    ASSERT_EQ(ReadState(now), STATE_OK);
+    StateContents now;
+    ASSERT_EQ(ReadState(now), StateError::kNone);
     const bool isOld = SameAnimation(now, oldState);
     const bool isNew = SameAnimation(now, newState);
     ASSERT_TRUE(isOld || isNew);
@@ -124,32 +127,71 @@ TEST_P(KillDuringAppendTest, TheStateFileIsAlwaysTheOldOrTheNewOne) {
     const int stored = now.header.framesStored + 1;
     if (stored < frames) {
       ASSERT_TRUE(r.messages.empty()) << r.messages[0];
-      StateFile after;
-      ASSERT_EQ(ReadState(after), STATE_OK);
+      StateContents after;
+      ASSERT_EQ(ReadState(after), StateError::kNone);
       EXPECT_EQ(after.header.framesStored, stored);
-    } else if (stored == frames) {
+    } else {
       // That was the last cell: the GIF holds every frame and the state file is gone.
+      ASSERT_EQ(stored, frames);
       ASSERT_TRUE(r.messages.empty()) << r.messages[0];
       EXPECT_FALSE(std::filesystem::exists(kStateFileName));
       DecodedGif gif = DecodeGifFile("out.gif");
       ASSERT_TRUE(gif.ok) << gif.error;
       EXPECT_EQ(static_cast<int>(gif.frames.size()), frames);
-    } else {
-      // Killed after the last cell was counted but before the GIF was written:
-      // the file is complete and is refused as such; its frames stay in it.
-      ASSERT_EQ(r.messages.size(), 1u);
-      EXPECT_EQ(r.messages[0], "You have already added both frames.");
-      StateFile after;
-      ASSERT_EQ(ReadState(after), STATE_OK);
-      EXPECT_TRUE(SameAnimation(after, newState));
     }
   }
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Appends, KillDuringAppendTest,
-                         ::testing::Values(AppendCase{"ACellInTheMiddle", 3}, AppendCase{"TheLastCell", 2}),
+// The last cell is never appended: the call that adds it writes the GIF from
+// the stored cells and that cell, and removes the state file only once the GIF
+// is in place. Killed anywhere in the GIF's writing (the file size limit ends
+// the process with SIGXFSZ part-way through a write), it leaves the state file
+// byte for byte as it was, and the same Add Motion then finishes.
+TEST_P(KillDuringAppendTest, KilledWhileWritingTheGifLeavesTheStoredFrames) {
+  if (GetParam().numFrames != 3) GTEST_SKIP() << "one run is enough";
+  ASSERT_EQ(still_->registered, 0);
+  RunResult r = RunPlugin(*still_, Stripes(8, 6, 0x0000FF, 0xFFFFFF),
+                          {Type(kFileName, "out.gif"), Type(kFrames, "3"), Type(kStillMaxColors, ""),
+                           Type(kPalette, ""), Type(kTransIdx, ""), Type(kSizeW, ""), Type(kSizeH, ""), PressOk()});
+  ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+  r = Motion(Stripes(5, 4, 0xFF0000, 0x00FF00), "2");
+  ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+  const std::vector<uint8_t> twoStored = ReadFile(kStateFileName);
+  const TestImage last = Stripes(4, 3, 0x00FF00, 0x0000FF);
+
+  for (rlim_t limit : {rlim_t{0}, rlim_t{6}, rlim_t{13}, rlim_t{50}, rlim_t{100}}) {
+    SCOPED_TRACE("GIF cut at " + std::to_string(limit) + " bytes");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      struct rlimit cap = {limit, limit};
+      setrlimit(RLIMIT_FSIZE, &cap);
+      signal(SIGXFSZ, SIG_DFL);
+      Motion(last, "0");
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    EXPECT_EQ(ReadFile(kStateFileName), twoStored);
+    EXPECT_FALSE(std::filesystem::exists("out.gif"));
+  }
+  EXPECT_FALSE(OtherFiles(".", {kStateFileName}).empty());  // what the killed calls left
+  PmScriptedClearRecords();
+  r = Motion(last, "0");
+  ASSERT_TRUE(r.messages.empty()) << r.messages[0];
+  EXPECT_FALSE(std::filesystem::exists(kStateFileName));
+  DecodedGif gif = DecodeGifFile("out.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  EXPECT_EQ(gif.frames.size(), 3u);
+  EXPECT_GT(std::filesystem::file_size("out.gif"), 100u);  // every cut above fell inside it
+  // The temporary GIFs that the killed calls left went with the next GIF written there.
+  EXPECT_EQ(OtherFiles(".", {"out.gif"}), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Appends, KillDuringAppendTest, ::testing::Values(AppendCase{"ACellInTheMiddle", 3}),
                          [](const ::testing::TestParamInfo<AppendCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/fault/KillAfterBytes.h"
 #include "tests/support/ControlIds.h"
 #include "tests/support/PluginHarness.h"
+#include "plugin/EffectDialogData.h"
 
 extern "C" int32_t InitilizePlugin(PluginInfo* info);
 extern "C" int32_t PluginEntryPoint(EffectRequest* request);
@@ -58,14 +59,14 @@ TEST_F(KillDuringStillTest, AKillAtAnyPointLeavesTheOldAnimation) {
   RunResult r = Still(Stripes(8, 6, 0x0000FF, 0xFFFFFF), "old.gif");
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
   const std::vector<uint8_t> oldBytes = ReadFile(kStateFileName);
-  StateFile oldState, newState;
-  ASSERT_EQ(ReadState(oldState), STATE_OK);
+  StateContents oldState, newState;
+  ASSERT_EQ(ReadState(oldState), StateError::kNone);
   const TestImage next = Stripes(7, 5, 0xFF0000, 0x00FF00);
-  CountWrites();
+  CountWrites(static_cast<StillDialogData*>(still_->info.pluginData)->stateFile.writeHook);
   r = Still(next, "new.gif");
-  const std::vector<size_t> sizes = StopCountingWrites();
+  const std::vector<size_t> sizes = StopCountingWrites(static_cast<StillDialogData*>(still_->info.pluginData)->stateFile.writeHook);
   ASSERT_TRUE(r.messages.empty()) << r.messages[0];
-  ASSERT_EQ(ReadState(newState), STATE_OK);
+  ASSERT_EQ(ReadState(newState), StateError::kNone);
   ASSERT_FALSE(SameAnimation(oldState, newState));
 
   for (size_t k : KillPoints(sizes)) {
@@ -74,7 +75,7 @@ TEST_F(KillDuringStillTest, AKillAtAnyPointLeavesTheOldAnimation) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      KillAfterBytes(k);
+      KillAfterBytes(static_cast<StillDialogData*>(still_->info.pluginData)->stateFile.writeHook, k);
       Still(next, "new.gif");
       _exit(0);
     }
@@ -82,8 +83,8 @@ TEST_F(KillDuringStillTest, AKillAtAnyPointLeavesTheOldAnimation) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 
-    StateFile now;
-    ASSERT_EQ(ReadState(now), STATE_OK);
+    StateContents now;
+    ASSERT_EQ(ReadState(now), StateError::kNone);
     ASSERT_TRUE(SameAnimation(now, oldState));
     // Only hidden temporary files may be left beside it.
     for (const auto& name : OtherFiles(".", {kStateFileName}))
@@ -92,8 +93,8 @@ TEST_F(KillDuringStillTest, AKillAtAnyPointLeavesTheOldAnimation) {
     // The next Add Motion adds cell 2 to it.
     r = Motion(Stripes(4, 3, 0x00FF00, 0x0000FF));
     ASSERT_TRUE(r.messages.empty()) << r.messages[0];
-    StateFile after;
-    ASSERT_EQ(ReadState(after), STATE_OK);
+    StateContents after;
+    ASSERT_EQ(ReadState(after), StateError::kNone);
     EXPECT_EQ(after.header.framesStored, 2);
     EXPECT_EQ(after.header.gifFileName, "old.gif");
   }

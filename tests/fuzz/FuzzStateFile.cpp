@@ -51,7 +51,7 @@ std::vector<uint8_t> ReadAll(const char* path) {
 bool Exists(const char* path) { return access(path, F_OK) == 0; }
 
 // The animation as its readers see it: header fields and every stored cell.
-bool SameCells(const StateFile& a, const StateFile& b, size_t count) {
+bool SameCells(const StateContents& a, const StateContents& b, size_t count) {
   if (a.cells.size() < count || b.cells.size() < count) return false;
   for (size_t i = 0; i < count; ++i) {
     if (EncodeCellRecord(a.cells[i].record) != EncodeCellRecord(b.cells[i].record)) return false;
@@ -60,7 +60,7 @@ bool SameCells(const StateFile& a, const StateFile& b, size_t count) {
   return true;
 }
 
-bool SameAnimation(const StateFile& a, const StateFile& b) {
+bool SameAnimation(const StateContents& a, const StateContents& b) {
   return EncodeAnimHeader(a.header) == EncodeAnimHeader(b.header) && a.firstFrame24 == b.firstFrame24 &&
          a.cells.size() == b.cells.size() && SameCells(a, b, a.cells.size());
 }
@@ -107,9 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!file.empty() && fwrite(file.data(), 1, file.size(), f) != file.size()) Fail("short write");
     fclose(f);
   }
-  StateFile before;
-  const StateStatus readable = ReadStateFile(before);
-  const std::string gifName = readable == STATE_OK ? before.header.gifFileName : std::string();
+  StateContents before;
+  const StateError readable = ReadStateContents(before);
+  const std::string gifName = readable == StateError::kNone ? before.header.gifFileName : std::string();
 
   // The user's entries in dialog 200.
   const uint8_t flags = knobs[0];
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& box : PmScriptedMessageBoxes())
     if (box.text == kStateDamagedMessage) damaged = true;
 
-  if (readable != STATE_OK) {
+  if (readable != StateError::kNone) {
     // Refused somewhere along the way; the file is as it was, byte for byte.
     if (ReadAll(kStateFileName) != file) Fail("a file that does not read was changed");
     return 0;
@@ -163,8 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool gifWritten = !gifName.empty() && Exists(gifName.c_str());
   if (gifWritten && namesState) {
     // Still a state file (as it was, or with this cell appended): no GIF yet.
-    StateFile still;
-    gifWritten = ReadStateFile(still) != STATE_OK;
+    StateContents still;
+    gifWritten = ReadStateContents(still) != StateError::kNone;
   }
   if (gifWritten) {
     if (!namesState && Exists(kStateFileName)) Fail("the state file stayed after the GIF was written");
@@ -178,8 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Only the assembly removes the file, and only after writing the GIF.
   if (!Exists(kStateFileName)) Fail("the state file vanished without a GIF");
-  StateFile after;
-  if (ReadStateFile(after) != STATE_OK) Fail("a readable file became unreadable");
+  StateContents after;
+  if (ReadStateContents(after) != StateError::kNone) Fail("a readable file became unreadable");
   if (SameAnimation(before, after)) return 0;
   // Otherwise exactly one cell was added and counted.
   if (after.header.framesStored != before.header.framesStored + 1) Fail("the count moved by more than one");

@@ -27,6 +27,11 @@ int32_t RecordSettings(EffectRequest* request) {
 }
 
 void FillThenPreset(HWND hwnd, EffectRequest& request) {
+  // As the checks before the dialog leave it: the animation they read.
+  auto& data = *static_cast<MotionDialogData*>(request.pluginData);
+  StateFile file;
+  data.animationAtStart =
+      OpenStateFile(file, data.stateFile) == StateError::kNone ? SeenAnimation(file) : AnimationSeen{};
   kThisPlugin.fill(hwnd, request);
   ApplyPresetTexts(hwnd);
 }

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "plugin/PluginApi.h"
 #include "pm/Resources.h"
 #include "pm/ScriptedFrontEnd.h"
+#include "tests/support/ScriptActions.h"
 
 // An image as tests make it: red, green, blue, top row first.
 struct TestImage {
@@ -85,8 +87,16 @@ inline int32_t& DialogsNotified() {
   return count;
 }
 
+// Run when a dialog has opened, before the user acts: a test's way to have
+// something happen while the dialog is on the screen.
+inline std::function<void()>& WhileDialogOpen() {
+  static std::function<void()> action;
+  return action;
+}
+
 inline int32_t NoteDialogOpened(HWND) {
   ++DialogsNotified();
+  if (WhileDialogOpen()) WhileDialogOpen()();
   return 0;
 }
 
@@ -130,9 +140,3 @@ inline RunResult RunPlugin(const TestPlugin& plugin, const TestImage& image, con
   return r;
 }
 
-inline PmScriptAction Type(USHORT id, const std::string& text) { return {PM_TYPE, id, text, 0}; }
-inline PmScriptAction Check(USHORT id, int on) { return {PM_CHECK, id, "", on}; }
-inline PmScriptAction Click(USHORT id) { return {PM_CLICK, id, "", 0}; }
-inline PmScriptAction PressOk() { return {PM_CLICK, 1, "", 0}; }
-inline PmScriptAction PressCancel() { return {PM_CLICK, 2, "", 0}; }
-inline PmScriptAction CloseWindow() { return {PM_CLOSE, 0, "", 0}; }

@@ -16,14 +16,11 @@ namespace {
 std::string AgifProgram() { return ShellWord(BinDir() + "/agif"); }
 
 // The animation state file that agif left in the run's folder.
-StateFile StateIn(const PaneRun& run) {
-  StateFile state;
-  char* here = getcwd(nullptr, 0);
-  if (chdir(run.dir.c_str()) == 0) {
-    EXPECT_EQ(ReadStateFile(state), STATE_OK);
-    EXPECT_EQ(chdir(here), 0);
-  }
-  std::free(here);
+StateContents StateIn(const PaneRun& run) {
+  StateContents state;
+  StateFileAccess folder;
+  folder.folder = run.dir;
+  EXPECT_EQ(ReadStateContents(state, folder), StateError::kNone);
   return state;
 }
 
@@ -64,7 +61,7 @@ TEST_F(AgifDialogs, AddStillRefusesABadDelayThenCreates) {
   TmuxType(run.pane, "500");
   TmuxKeys(run.pane, {"Enter"});
   ASSERT_EQ(WaitForExit(run), 0) << FileIn(run, "stderr.txt");
-  StateFile state = StateIn(run);
+  StateContents state = StateIn(run);
   EXPECT_EQ(state.header.framesStored, 1);
   ASSERT_EQ(state.cells.size(), 1u);
   EXPECT_EQ(state.cells[0].record.delay, 500);  // milliseconds, as typed
@@ -80,7 +77,7 @@ TEST_F(AgifDialogs, AddMotionShowsTheCounterAndTakesADisposalMnemonic) {
   ASSERT_TRUE(TmuxWaitForAll(run.pane, {"(*) Restore background", "( ) Don't dispose"}, {}, &screen)) << screen;
   TmuxKeys(run.pane, {"Enter"});
   ASSERT_EQ(WaitForExit(run), 0) << FileIn(run, "stderr.txt");
-  StateFile state = StateIn(run);
+  StateContents state = StateIn(run);
   EXPECT_EQ(state.header.framesStored, 2);
   ASSERT_EQ(state.cells.size(), 2u);
   EXPECT_EQ(state.cells[1].record.disposal, 2);  // restore to background

@@ -1,0 +1,213 @@
+// One animation per folder through the real agif: calls at the same time take
+// turns, a build keeps its animation to itself, a refused or failed call keeps
+// the animation in progress byte for byte, and a last frame whose GIF could
+// not be written can be added again.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "tests/support/GifDecode.h"
+#include "tests/host/RunAgif.h"
+#include "tests/host/TestImages.h"
+#include "tests/support/SanitizerLog.h"
+
+namespace {
+
+const char* const kStateFile = "KVTAGIF1.DAT";
+const uint8_t kSky[3] = {40, 90, 200};
+const uint8_t kRed[3] = {220, 30, 30};
+
+// The stored count, read from the header.
+int FramesStored(const std::string& state) {
+  if (state.size() < 536) return -1;
+  int32_t v = 0;
+  std::memcpy(&v, state.data() + 532, 4);
+  return v;
+}
+
+struct OneFolderTest : ::testing::Test {
+  ScratchDir dir;
+  ScratchDir logs;  // sanitizer reports of the agif runs started here
+  std::string LogPrefix() const { return logs / "sanitizer"; }
+  void TearDown() override { EXPECT_EQ(TakeSanitizerReports(LogPrefix()), ""); }
+
+  // A w x h sky with a 4 x 4 box at (x, y).
+  std::string Frame(const std::string& name, int x, int y, int w = 24, int h = 16) {
+    PngLayout image{w, h, PNG_COLOR_TYPE_RGB, 8, false, RgbWithBox(w, h, kSky, x, y, x + 4, y + 4, kRed), {}, {}};
+    WriteFile(dir / name, EncodePng(image));
+    return name;
+  }
+  AgifRun Agif(const std::vector<std::string>& args) { return RunAgif(dir.path, args); }
+  // Starts agif in the folder without waiting for it; its output is dropped.
+  pid_t StartAgif(const std::vector<std::string>& args) {
+    const std::string program = AgifProgram();
+    const std::vector<std::string> env = SanitizerEnvironment(LogPrefix());
+    pid_t child = fork();
+    if (child == 0) {
+      int null = open("/dev/null", O_RDWR);
+      if (null < 0 || chdir(dir.path.c_str()) != 0) _exit(126);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    return child;
+  }
+  static int Finish(pid_t child) {
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(OneFolderTest, TwoMotionsAtOnceBothStoreTheirFrame) {
+  ASSERT_EQ(Agif({"still", "-q", "-o", "out.gif", "-n", "30", Frame("a.png", 0, 0)}).status, 0);
+  Frame("b.png", 10, 6);
+  Frame("c.png", 3, 9);
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    pid_t first = StartAgif({"motion", "-q", "b.png"});
+    pid_t second = StartAgif({"motion", "-q", "c.png"});
+    EXPECT_EQ(Finish(first), 0);
+    EXPECT_EQ(Finish(second), 0);
+    ASSERT_EQ(FramesStored(ReadWholeFile(dir / kStateFile)), 1 + 2 * (round + 1));
+  }
+}
+
+TEST_F(OneFolderTest, BuildsKeepTheirAnimationToThemselves) {
+  // An animation in progress in the folder, and two builds at once beside it.
+  ASSERT_EQ(Agif({"still", "-q", "-o", "mine.gif", "-n", "5", Frame("a.png", 0, 0)}).status, 0);
+  const std::string inProgress = ReadWholeFile(dir / kStateFile);
+  std::vector<std::string> small = {"build", "-q", "-o", "small.gif", Frame("s1.png", 1, 1), Frame("s2.png", 9, 5),
+                                    Frame("s3.png", 18, 10)};
+  std::vector<std::string> large = {"build", "-q", "-o", "large.gif"};
+  for (int k = 0; k < 4; ++k) large.push_back(Frame("l" + std::to_string(k) + ".png", 2 + 6 * k, 3, 32, 20));
+  for (int round = 0; round < 3; ++round) {
+    pid_t a = StartAgif(small), b = StartAgif(large);
+    EXPECT_EQ(Finish(a), 0);
+    EXPECT_EQ(Finish(b), 0);
+    DecodedGif s = DecodeGifFile(dir / "small.gif"), l = DecodeGifFile(dir / "large.gif");
+    ASSERT_TRUE(s.ok && l.ok) << s.error << l.error;
+    EXPECT_EQ(s.width, 24);
+    EXPECT_EQ(s.frames.size(), 3u);
+    EXPECT_EQ(l.width, 32);
+    EXPECT_EQ(l.frames.size(), 4u);
+  }
+  EXPECT_EQ(ReadWholeFile(dir / kStateFile), inProgress);
+  // Nothing of the builds is left but their GIFs.
+  std::vector<std::string> expected = {kStateFile, "a.png", "l0.png", "l1.png", "l2.png", "l3.png", "large.gif",
+                                       "s1.png",   "s2.png", "s3.png", "small.gif"};
+  EXPECT_EQ(ListDir(dir.path), expected);
+}
+
+TEST_F(OneFolderTest, ABuildThatFailsLeavesTheFolderAsItFoundIt) {
+  std::vector<uint8_t> png = EncodePng({24, 16, PNG_COLOR_TYPE_RGB, 8, false, std::vector<uint8_t>(24 * 16 * 3, 90), {}, {}});
+  WriteFile(dir / "cut.png", std::vector<uint8_t>(png.begin(), png.end() - 30));  // its header reads well
+  std::vector<std::string> before = {"a.png", "b.png", "cut.png"};
+  AgifRun run = Agif({"build", "-q", "-o", "out.gif", Frame("a.png", 0, 0), Frame("b.png", 5, 5), "cut.png"});
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_EQ(ListDir(dir.path), before);
+}
+
+// A refused Add Still registers and runs anew in every call: the animation in
+// progress is not lost to it.
+TEST_F(OneFolderTest, ARefusedStillKeepsTheAnimationInProgress) {
+  ASSERT_EQ(Agif({"still", "-q", "-o", "out.gif", "-n", "3", Frame("a.png", 0, 0)}).status, 0);
+  ASSERT_EQ(Agif({"motion", "-q", Frame("b.png", 8, 8)}).status, 0);
+  const std::string inProgress = ReadWholeFile(dir / kStateFile);
+  const std::vector<std::vector<std::string>> refused = {
+      {"--delay", "abc"},
+      {"-o", "/no/such/dir/x.gif"},
+      {"-o", "."},  // a folder
+      {"--max-colors", "2"},
+      {"--palette", "nosuch"},
+  };
+  for (const auto& fields : refused) {
+    SCOPED_TRACE(fields[0] + " " + fields[1]);
+    std::vector<std::string> args = {"still", "-q", "-o", "x.gif"};
+    args.insert(args.end(), fields.begin(), fields.end());
+    args.push_back("a.png");
+    AgifRun run = Agif(args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(ReadWholeFile(dir / kStateFile), inProgress);
+  }
+  AgifRun list = Agif({"plugins"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(ReadWholeFile(dir / kStateFile), inProgress);
+  // The animation goes on where it was.
+  EXPECT_EQ(Agif({"motion", "-q", Frame("c.png", 16, 2)}).status, 0);
+  DecodedGif gif = DecodeGifFile(dir / "out.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  EXPECT_EQ(gif.frames.size(), 3u);
+}
+
+// The last frame's GIF goes to a pipe whose reader stops early: "File i/o
+// error", the stored frames are as they were, and the same call, repeated with
+// a reader that takes it all, finishes.
+TEST_F(OneFolderTest, APipeClosedEarlyLeavesTheLastFrameToAddAgain) {
+  // Noise, so that the GIF is larger than what a pipe holds.
+  auto noise = [&](const std::string& name, uint32_t seed) {
+    std::vector<uint8_t> rgb(320 * 240 * 3);
+    for (uint8_t& v : rgb) v = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+    WriteFile(dir / name, EncodePng({320, 240, PNG_COLOR_TYPE_RGB, 8, false, rgb, {}, {}}));
+    return name;
+  };
+  ASSERT_EQ(Agif({"still", "-q", "-o", "out.gif", "-n", "3", noise("a.png", 1)}).status, 0);
+  ASSERT_EQ(Agif({"motion", "-q", "--no-auto-crop", noise("b.png", 2)}).status, 0);
+  const std::string twoStored = ReadWholeFile(dir / kStateFile);
+  ASSERT_FALSE(twoStored.empty());
+  ASSERT_EQ(mkfifo((dir / "out.gif").c_str(), 0600), 0);
+  noise("c.png", 3);
+
+  auto reader = [&](size_t take, const std::string& copy) {
+    pid_t child = fork();
+    if (child == 0) {
+      int in = open((dir / "out.gif").c_str(), O_RDONLY);
+      int out = copy.empty() ? -1 : open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      char buffer[4096];
+      size_t got = 0;
+      ssize_t n;
+      while (got < take && (n = read(in, buffer, std::min(sizeof buffer, take - got))) > 0) {
+        if (out >= 0 && write(out, buffer, size_t(n)) != n) _exit(1);
+        got += size_t(n);
+      }
+      _exit(0);
+    }
+    return child;
+  };
+  // A reader still waiting for a writer is let go.
+  auto release = [&] {
+    int w = open((dir / "out.gif").c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) close(w);
+  };
+  pid_t early = reader(10, "");
+  AgifRun cut = Agif({"motion", "-q", "--no-auto-crop", "c.png"});
+  release();
+  EXPECT_EQ(Finish(early), 0);
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.err.find("File i/o error"), std::string::npos) << cut.err;
+  EXPECT_TRUE(ReadWholeFile(dir / kStateFile) == twoStored) << "the stored frames changed";
+
+  pid_t whole = reader(SIZE_MAX, dir / "got.gif");
+  AgifRun again = Agif({"motion", "-q", "--no-auto-crop", "c.png"});
+  release();
+  EXPECT_EQ(Finish(whole), 0);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_FALSE(FileExists(dir / kStateFile));
+  DecodedGif gif = DecodeGifFile(dir / "got.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  EXPECT_EQ(gif.frames.size(), 3u);
+  EXPECT_GT(ReadWholeFile(dir / "got.gif").size(), size_t{1} << 17);
+}
+
+}  // namespace
