@@ -16,9 +16,9 @@ int BitsFor(int count) {
 void PutColorTable(const ColorTable& table, int entries, FILE* stream) {
   uint8_t rgb[256 * 3];
   for (int i = 0; i < entries; ++i) {
-    rgb[3 * i] = table[static_cast<size_t>(i)];
-    rgb[3 * i + 1] = table[256 + static_cast<size_t>(i)];
-    rgb[3 * i + 2] = table[512 + static_cast<size_t>(i)];
+    rgb[3 * i] = TableRed(table, i);
+    rgb[3 * i + 1] = TableGreen(table, i);
+    rgb[3 * i + 2] = TableBlue(table, i);
   }
   fwrite(rgb, 3, static_cast<size_t>(entries), stream);
 }

@@ -1,29 +1,24 @@
-// Descriptor 2 is swapped for a temporary file around the plug-in's call.
+// The standard error stream is swapped for a temporary file around the
+// plug-in's call. The plug-ins write their diagnostics through the C stream
+// (the GIF writer's trace line); the C library here lets the stream be
+// assigned, as host and plug-ins share it.
 #include "host/StderrCapture.h"
-
-#include <unistd.h>
 
 bool BeginStderrCapture(StderrCapture& capture) {
   capture = StderrCapture{};
   std::fflush(stderr);
   capture.file = std::tmpfile();
   if (capture.file == nullptr) return false;
-  capture.savedFd = dup(2);
-  if (capture.savedFd < 0 || dup2(fileno(capture.file), 2) < 0) {
-    if (capture.savedFd >= 0) close(capture.savedFd);
-    std::fclose(capture.file);
-    capture = StderrCapture{};
-    return false;
-  }
+  capture.saved = stderr;
+  stderr = capture.file;
   return true;
 }
 
 std::string EndStderrCapture(StderrCapture& capture) {
   std::string text;
   if (capture.file == nullptr) return text;
-  std::fflush(stderr);
-  dup2(capture.savedFd, 2);
-  close(capture.savedFd);
+  std::fflush(capture.file);
+  stderr = capture.saved;
   std::rewind(capture.file);
   char buffer[4096];
   size_t n;

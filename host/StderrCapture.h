@@ -6,12 +6,15 @@
 #include <string>
 
 struct StderrCapture {
-  int savedFd = -1;         // the real standard error, meanwhile
+  std::FILE* saved = nullptr;  // the real standard error stream, meanwhile
   std::FILE* file = nullptr;
 };
 
-// Points descriptor 2 at a temporary file. Returns false (and changes nothing)
-// when that cannot be done; the output then simply goes where it always goes.
+// Points the standard error stream at a temporary file. Descriptor 2 is left
+// as it is: a GIF written to /dev/stderr still reaches it, and so does what is
+// written to the descriptor itself (a sanitizer's report). Returns false (and
+// changes nothing) when that cannot be done; the output then simply goes where
+// it always goes.
 bool BeginStderrCapture(StderrCapture& capture);
-// Puts descriptor 2 back and returns what was written meanwhile.
+// Puts the stream back and returns what was written to it meanwhile.
 std::string EndStderrCapture(StderrCapture& capture);

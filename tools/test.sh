@@ -15,8 +15,7 @@ ctest --test-dir build -j "$jobs" --output-on-failure
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DAGIF_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 # Every sanitizer report goes to a file of its own and ends the process with a
-# status of its own: agif holds back standard error while a plug-in runs, so a
-# report would otherwise vanish, and exit status 1 reads as a refusal. The tests
+# status of its own: exit status 1 would read as a refusal of agif's. The tests
 # that run agif look for their own reports; whatever else is left here fails
 # the run too.
 reports=$(mktemp -d "${TMPDIR:-/tmp}/agif-sanitizer-XXXXXX")

@@ -13,7 +13,9 @@ fresh_gimp() {
   work=$(mktemp -d "${TMPDIR:-/tmp}/agif-gimp-test-XXXXXX")
   [ -n "${AGIF_KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
   export GIMP2_DIRECTORY="$work/gimp"
-  mkdir -p "$GIMP2_DIRECTORY/gradients"
+  mkdir -p "$GIMP2_DIRECTORY/gradients" "$work/home"
+  # GTK keeps a list of recent files in the home folder: a home of the test's own.
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
   bash "$AGIF_SOURCE_DIR/tools/install-gimp.sh" "$AGIF_BUILD_DIR" >/dev/null
 }
 
@@ -32,8 +34,8 @@ q() {
   printf '"%s"' "$s"
 }
 
-# agif holds back standard error while a plug-in runs: a sanitizer report goes
-# to a file of its own instead, with an exit status of its own, and fails the test.
+# A sanitizer report of agif's goes to a file of its own, with an exit status
+# of its own (1 would read as a refusal), and fails the test.
 agif() {
   local status=0 log="${work:-${TMPDIR:-/tmp}}/agif-sanitizer"
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86:log_path=$log" \

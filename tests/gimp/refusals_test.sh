@@ -52,3 +52,15 @@ cmp before.dat state/KVTAGIF1.DAT || fail "a refused call changed the state file
 [ -z "$(ls start)" ] || fail "files were left in GIMP's start folder: $(ls start)"
 [ "$(ls state)" = KVTAGIF1.DAT ] || fail "the state folder holds more than the state file: $(ls state)"
 echo "ok: the state file is as it was"
+
+# Without a display the dialog cannot open: the call says so instead of
+# crashing. A state folder that cannot be entered is named.
+interactive="(plug-in-agif-add-still RUN-INTERACTIVE a $drawable \"\" \"\" -1 \"\" \"\" \"\" \"\" -1 -1 \"\" \"\" \"\" \"\" \"\")"
+(cd start && unset DISPLAY WAYLAND_DISPLAY && export AGIF_STATE_DIR="$work/no-such-folder" &&
+  gimp_batch "(let* ((a $load)) $(tried "$interactive") $(tried "$(still anim.gif "" "")"))" "$work/setup.log")
+for message in "agif-gimp: there is no display to show the dialog on; run the procedure non-interactively" \
+  "AGIF_STATE_DIR names the folder $work/no-such-folder, which cannot be entered (No such file or directory)"; do
+  grep -qxF "$message" setup.log || { cat setup.log >&2; fail "no error text: $message"; }
+  echo "ok: $message"
+done
+cmp before.dat state/KVTAGIF1.DAT || fail "a refused call changed the state file"

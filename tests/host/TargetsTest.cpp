@@ -109,6 +109,8 @@ TEST_F(AgifTargets, DevStdoutWritesIntoTheFileItIsRedirectedTo) {
       {"after earlier output", "{ printf KEEP; \"$AGIF\" build -q -o /dev/stdout a.ppm b.ppm; } >out"},
       {"by /dev/fd", "printf KEEP >out; \"$AGIF\" build -q -o /dev/fd/7 a.ppm b.ppm 7>>out"},
       {"by /proc/self/fd", "printf KEEP >out; \"$AGIF\" build -q -o /proc/self/fd/1 a.ppm b.ppm >>out"},
+      // The plug-in's diagnostics are held back meanwhile, but not its standard error.
+      {"standard error", "printf KEEP >out; \"$AGIF\" build -q -o /dev/stderr a.ppm b.ppm 2>>out"},
       {"in two calls", "printf KEEP >out; \"$AGIF\" still -q -o /dev/stdout -n 2 a.ppm && "
                        "\"$AGIF\" motion -q b.ppm >>out"},
   };
@@ -233,6 +235,25 @@ TEST_F(AgifTargets, OptionsLongerThanTheirFieldExitTwoAndTouchNothing) {
   DecodedGif gif = DecodeGifFile(dir / prefix);
   ASSERT_TRUE(gif.ok) << gif.error;
   EXPECT_EQ(gif.frames.size(), 2u);
+}
+
+// The host's limits are no larger than the fields': every text at its limit
+// reaches the plug-in whole (the dialog notes any text it cut).
+TEST_F(AgifTargets, EveryTextAtItsLimitReachesTheDialogWhole) {
+  const std::vector<std::string> still = {
+      "still", "-q", "-o", std::string(254, 'f'), "-n", "99", "--cell-comment", std::string(254, 'c'),
+      "--gif-comment", std::string(254, 'g'), "--palette", std::string(63, 'p'), "--delay", "1000000",
+      "--loops", "1000000", "--size-w", "1000000", "--size-h", "1000000", "--max-colors", "1000",
+      "--transparent-index", "1000", "a.ppm"};
+  AgifRun refused = Agif(still);
+  EXPECT_EQ(refused.status, 1) << refused.err;  // the palette is not there
+  EXPECT_EQ(refused.err.find("was cut"), std::string::npos) << refused.err;
+
+  ASSERT_EQ(Agif({"still", "-q", "-o", "x.gif", "-n", "3", "a.ppm"}).status, 0);
+  AgifRun motion = Agif({"motion", "-q", "--x", "10000", "--y", "10000", "--delay", "1000000", "--max-colors",
+                         "1000", "--comment", std::string(256, 'm'), "b.ppm"});
+  EXPECT_EQ(motion.status, 1) << motion.err;  // the delay is out of range
+  EXPECT_EQ(motion.err.find("was cut"), std::string::npos) << motion.err;
 }
 
 }  // namespace

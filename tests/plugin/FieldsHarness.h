@@ -13,6 +13,7 @@
 #include "plugin/PluginApi.h"
 #include "plugin/PluginResources.h"
 #include "pm/ScriptedFrontEnd.h"
+#include "tests/support/ScriptActions.h"
 
 // The state file and palette folder live in the current directory: each test
 // gets a fresh one.
@@ -56,7 +57,3 @@ inline const PmControlView& Control(const PmDialogView& view, USHORT id) {
   return none;
 }
 
-inline PmScriptAction Type(USHORT id, const std::string& text) { return {PM_TYPE, id, text, 0}; }
-inline PmScriptAction Click(USHORT id) { return {PM_CLICK, id, "", 0}; }
-inline PmScriptAction Check(USHORT id, int on) { return {PM_CHECK, id, "", on}; }
-inline PmScriptAction Enter() { return {PM_ENTER, 0, "", 0}; }

@@ -13,6 +13,7 @@
 #include "plugin/PluginApi.h"
 #include "pm/Resources.h"
 #include "pm/ScriptedFrontEnd.h"
+#include "tests/support/ScriptActions.h"
 
 // An image as tests make it: red, green, blue, top row first.
 struct TestImage {
@@ -139,9 +140,3 @@ inline RunResult RunPlugin(const TestPlugin& plugin, const TestImage& image, con
   return r;
 }
 
-inline PmScriptAction Type(USHORT id, const std::string& text) { return {PM_TYPE, id, text, 0}; }
-inline PmScriptAction Check(USHORT id, int on) { return {PM_CHECK, id, "", on}; }
-inline PmScriptAction Click(USHORT id) { return {PM_CLICK, id, "", 0}; }
-inline PmScriptAction PressOk() { return {PM_CLICK, 1, "", 0}; }
-inline PmScriptAction PressCancel() { return {PM_CLICK, 2, "", 0}; }
-inline PmScriptAction CloseWindow() { return {PM_CLOSE, 0, "", 0}; }

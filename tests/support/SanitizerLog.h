@@ -1,7 +1,7 @@
 // A program that a test runs (agif above all) reports sanitizer findings into
-// files of its own and exits with a status that no refusal has. agif holds
-// back standard error while a plug-in runs, so a report made there would
-// otherwise vanish, and the default exit status 1 reads as a refusal.
+// files of its own and exits with a status that no refusal has: the default
+// exit status 1 reads as a refusal, and a test that only looks for a message
+// on standard error would not see the report.
 #pragma once
 
 #include <dirent.h>
