@@ -76,6 +76,11 @@ expr+=" (let* ((a $(load rgb1))) $(still a open.gif 2 -1 "" "" "" "" -1 -1 "" ""
 expr+=")"
 (cd start && gimp_batch "$expr" "$work/gimp.log")
 grep -q '^batch command executed successfully' gimp.log || { cat gimp.log >&2; fail "the batch failed"; }
+# Both entries under Filters > Animation, labelled as the plug-ins register.
+for label in "KV+T AGIF-1 Add Still..." "KV+T AGIF-2 Add Motion..."; do
+  grep -A8 -F "\"$label\"" "$GIMP2_DIRECTORY/pluginrc" | grep -qF '(menu-path "<Image>/Filters/Animation")' ||
+    fail "no menu entry \"$label\" under Filters > Animation"
+done
 [ ! -e start/KVTAGIF1.DAT ] || fail "the state file is in GIMP's start folder"
 [ -f state/KVTAGIF1.DAT ] || fail "the animation in progress has no state file in the folder environ/ names"
 
