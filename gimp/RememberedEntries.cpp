@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "anim/StateFile.h"
+#include "gimp/StateFolder.h"
 #include "host/DialogControls.h"
 
 namespace {
@@ -106,7 +106,7 @@ void StoreEntries(const char* procedure, const std::vector<PmScriptAction>& entr
 }
 
 bool OnlyFirstFrameStored() {
-  std::FILE* file = std::fopen(kStateFileName, "rb");
+  std::FILE* file = std::fopen(StateFilePath().c_str(), "rb");
   if (file == nullptr) return false;
   uint8_t b[4] = {0, 0, 0, 0};
   bool read = std::fseek(file, kHeaderFramesStored, SEEK_SET) == 0 && std::fread(b, 1, 4, file) == 4;

@@ -27,6 +27,6 @@ bool DecodeEntries(const std::vector<uint8_t>& bytes, std::vector<PmScriptAction
 std::vector<PmScriptAction> LoadEntries(const char* procedure);
 void StoreEntries(const char* procedure, const std::vector<PmScriptAction>& entries);
 
-// Whether the animation in the current directory has only its first frame
+// Whether the animation in the state folder has only its first frame
 // stored (the next Add Motion is the first).
 bool OnlyFirstFrameStored();

@@ -119,7 +119,7 @@ void RunProcedure(const BridgeProcedure& procedure, gint nparams, const GimpPara
                   nreturn);
     gimp_ui_init("agif-gimp", FALSE);
   }
-  if (!EnterStateFolder(error)) return Fail(GIMP_PDB_EXECUTION_ERROR, error, nreturn);
+  if (!CheckStateFolder(error)) return Fail(GIMP_PDB_EXECUTION_ERROR, error, nreturn);
 
   HostPicture picture;
   HostPlacement placement;

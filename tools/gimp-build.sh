@@ -95,18 +95,13 @@ for f in agif-gimp agstill.so agmotion.so libpm.so; do
   [ -f "$build/bin/$f" ] || usage "$build/bin/$f is missing; build first"
 done
 
-# A private folder for GIMP's settings, and one for the state file; the GIF
-# name and the palettes are the caller's, so the name is made absolute and
-# the caller's PALETTE folder is seen from the state folder.
+# A private folder for GIMP's settings, and one for the state file (as agif
+# build keeps its own); GIMP runs in the caller's folder, so GIF and palette
+# names mean what they mean to agif build.
 work=$(mktemp -d "${TMPDIR:-/tmp}/agif-gimp-build-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/gimp/gradients" "$work/state"  # GIMP saves a gradient there at exit
 GIMP2_DIRECTORY="$work/gimp" bash "$here/tools/install-gimp.sh" "$build" >/dev/null || exit 1
-[ -d PALETTE ] && ln -s "$PWD/PALETTE" "$work/state/PALETTE"
-case "${text[file]}" in
-  /*) ;;
-  *) text[file]="$PWD/${text[file]}" ;;
-esac
 
 q() {  # a Scheme string literal
   local s=${1//\\/\\\\}
@@ -135,7 +130,7 @@ done
 expr+=")"
 
 log="$work/gimp.log"
-(cd "$work/state" && GIMP2_DIRECTORY="$work/gimp" AGIF_STATE_DIR="$work/state" timeout "${AGIF_GIMP_TIMEOUT:-300}" \
+(GIMP2_DIRECTORY="$work/gimp" AGIF_STATE_DIR="$work/state" timeout "${AGIF_GIMP_TIMEOUT:-300}" \
   gimp-console-2.10 -i -d -f -b "$expr" -b '(gimp-quit 0)') >"$log" 2>&1
 status=$?
 grep '^WrGIF' "$log" >&2

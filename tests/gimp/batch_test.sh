@@ -71,11 +71,18 @@ expr+=" (let* ((a $(load rgb1)) (b $(load rgb2)) (c $(load rgba2)))"
 expr+=" $(still a fields.gif 3 0 "" 250 "" "" 1 0 16 "" "" "first cell" "the gif")"
 expr+=" $(motion b 5 7 0 1 120 8 2 "second")"
 expr+=" $(motion c -6 -3 1 0 30 "" 3 "third"))"
+# An animation left in progress: its state file must be in the state folder.
+expr+=" (let* ((a $(load rgb1))) $(still a open.gif 2 -1 "" "" "" "" -1 -1 "" "" "" "" ""))"
 expr+=")"
 (cd start && gimp_batch "$expr" "$work/gimp.log")
 grep -q '^batch command executed successfully' gimp.log || { cat gimp.log >&2; fail "the batch failed"; }
-[ -z "$(ls start)" ] || fail "files were left in GIMP's start folder: $(ls start)"
-[ ! -e state/KVTAGIF1.DAT ] || fail "the state file was left after the last frame"
+# Both entries under Filters > Animation, labelled as the plug-ins register.
+for label in "KV+T AGIF-1 Add Still..." "KV+T AGIF-2 Add Motion..."; do
+  grep -A8 -F "\"$label\"" "$GIMP2_DIRECTORY/pluginrc" | grep -qF '(menu-path "<Image>/Filters/Animation")' ||
+    fail "no menu entry \"$label\" under Filters > Animation"
+done
+[ ! -e start/KVTAGIF1.DAT ] || fail "the state file is in GIMP's start folder"
+[ -f state/KVTAGIF1.DAT ] || fail "the animation in progress has no state file in the folder environ/ names"
 
 # The same pixels through agif, each in a folder of its own.
 compare() {  # name agif-args...
@@ -83,8 +90,8 @@ compare() {  # name agif-args...
   shift
   mkdir -p "agif-$name"
   (cd "agif-$name" && agif "$@" 2>"$work/agif.log") || { cat "$work/agif.log" >&2; fail "$name: agif failed"; }
-  [ -f "state/$name.gif" ] || fail "$name: GIMP wrote no GIF"
-  cmp "state/$name.gif" "agif-$name/$name.gif" || fail "$name: the GIFs differ"
+  [ -f "start/$name.gif" ] || fail "$name: GIMP wrote no GIF"
+  cmp "start/$name.gif" "agif-$name/$name.gif" || fail "$name: the GIFs differ"
   echo "ok: $name"
 }
 for k in "${kinds[@]}"; do compare "$k" build -o "$k.gif" "../images/${k}1.png" "../images/${k}2.png"; done
@@ -96,13 +103,13 @@ mkdir -p agif-fields
     --dispose background --comment second &&
   agif motion ../images/rgba2.png --x=-6 --y=-3 --auto-crop --delay 30 --dispose previous --comment third) 2>/dev/null ||
   fail "fields: agif failed"
-cmp state/fields.gif agif-fields/fields.gif || fail "fields: the GIFs differ"
+cmp start/fields.gif agif-fields/fields.gif || fail "fields: the GIFs differ"
 echo "ok: fields"
 # The layer's top-left corner at (10, 5) of a 48-row picture.
 mkdir -p agif-moved
 (cd agif-moved && agif still ../images/rgb1.png -o moved.gif -n 2 &&
   agif motion ../images/small.png --no-auto-crop --offset 10,$((48 - 5 - 16 - 1)) --base-height 48) 2>/dev/null ||
   fail "moved: agif failed"
-cmp state/moved.gif agif-moved/moved.gif || fail "moved: the GIFs differ"
-gifsicle --info state/moved.gif | grep -q 'image #1 20x16 at 10,5' || fail "moved: frame 2 is not at the layer's place"
+cmp start/moved.gif agif-moved/moved.gif || fail "moved: the GIFs differ"
+gifsicle --info start/moved.gif | grep -q 'image #1 20x16 at 10,5' || fail "moved: frame 2 is not at the layer's place"
 echo "ok: moved"

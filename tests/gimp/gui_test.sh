@@ -89,9 +89,9 @@ action "Flip image vertically"
 sleep 2
 focus "$image_window"
 xdotool key ctrl+f
-for _ in $(seq 1 150); do [ -f state/gui.gif ] && [ ! -f state/KVTAGIF1.DAT ] && break; sleep 0.2; done
+for _ in $(seq 1 150); do [ -f gui.gif ] && [ ! -f state/KVTAGIF1.DAT ] && break; sleep 0.2; done
 shot gimp-after-repeat.png
-[ -f state/gui.gif ] || fail "no GIF after the third frame"
+[ -f gui.gif ] || fail "no GIF after the third frame"
 cleanup_gimp
 gimp_pid=""
 
@@ -102,9 +102,9 @@ convert frame2.png -flip -define png:color-type=2 frame3.png
 mkdir agif-run
 (cd agif-run && agif still ../frame.png -o gui.gif -n 3 && agif motion ../frame2.png --dispose background &&
   agif motion ../frame3.png --dispose background) 2>/dev/null || fail "agif failed"
-gifsicle --info state/gui.gif >&2
-cmp state/gui.gif agif-run/gui.gif || fail "the GIF made in GIMP's windows differs from agif's"
-[ "$(gifsicle --info state/gui.gif | grep -c 'disposal background')" = 2 ] ||
+gifsicle --info gui.gif >&2
+cmp gui.gif agif-run/gui.gif || fail "the GIF made in GIMP's windows differs from agif's"
+[ "$(gifsicle --info gui.gif | grep -c 'disposal background')" = 2 ] ||
   fail "Repeat did not use the remembered disposal"
 if [ -n "${AGIF_UPDATE_DOCS:-}" ]; then
   cp "$artefacts/gimp-add-still.png" "$artefacts/gimp-add-motion.png" "$AGIF_SOURCE_DIR/docs/"

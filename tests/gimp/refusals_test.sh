@@ -59,7 +59,7 @@ interactive="(plug-in-agif-add-still RUN-INTERACTIVE a $drawable \"\" \"\" -1 \"
 (cd start && unset DISPLAY WAYLAND_DISPLAY && export AGIF_STATE_DIR="$work/no-such-folder" &&
   gimp_batch "(let* ((a $load)) $(tried "$interactive") $(tried "$(still anim.gif "" "")"))" "$work/setup.log")
 for message in "agif-gimp: there is no display to show the dialog on; run the procedure non-interactively" \
-  "AGIF_STATE_DIR names the folder $work/no-such-folder, which cannot be entered (No such file or directory)"; do
+  "AGIF_STATE_DIR names $work/no-such-folder, which cannot be used (No such file or directory)"; do
   grep -qxF "$message" setup.log || { cat setup.log >&2; fail "no error text: $message"; }
   echo "ok: $message"
 done
