@@ -53,8 +53,9 @@ struct Liq {
   }
 };
 
-// Quality 0..100 (libimagequant never refuses a frame) at speed 4: faster
-// settings lose 1 to 2 dB on video and photographs.
+// Quality 0..100 (libimagequant never refuses a frame) at speed 5: as good
+// as the slower settings to a tenth of a dB; speed 6 and above lose 1 to 2 dB
+// on video and photographs.
 // Frames are reduced side by side on the host's own threads: libimagequant's
 // OpenMP team (when it was built with one) would only compete with them, and
 // spins on a busy machine. The OpenMP runtime is the one libimagequant brought
@@ -71,7 +72,7 @@ liq_attr* MakeAttr(int colors) {
   if (attr == nullptr) return nullptr;
   liq_set_max_colors(attr, std::clamp(colors, 2, 256));
   liq_set_quality(attr, 0, 100);
-  liq_set_speed(attr, 4);
+  liq_set_speed(attr, 5);
   return attr;
 }
 
