@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# agif build against ImageMagick and ffmpeg on three frame sets, in one run.
+# agif build against ImageMagick, ffmpeg and gifski on seven frame sets, in one run.
 #
-#   bench/peers.sh [SET...]             sets: pan screen photo (default: all three)
+#   bench/peers.sh [SET...]             sets: pan screen photo (bench/make_frames.py),
+#                                       video mandelbrot slideshow terminal (bench/make_sets.sh);
+#                                       default: all seven
 #   bench/peers.sh --profile [SET...]   where agif build's time goes, by phase (perf)
 #
 # For each set and tool: the median wall time of RUNS runs (default 3), its
 # ratio to agif's, the output size, the mean PSNR of the decoded frames against
 # the input frames (ImageMagick's compare, frame by frame, after -coalesce) and
 # the peak resident memory (/usr/bin/time; for ffmpeg's two passes, the larger).
-# Then the sizes after gifsicle -O2. Frames are made by bench/make_frames.py
-# and kept in $WORK/frames. Every tool is told the same delay: 100 ms.
+# Then the sizes after gifsicle -O2. Frames are made by bench/make_frames.py and
+# bench/make_sets.sh and kept in $WORK/frames. Every tool is told the same
+# delay: 100 ms. agif runs three ways: its plug-ins' own colours (the default),
+# --quality, and --optimize. gifski is the npm package's Linux binary, installed
+# into $WORK/npm when npm is there (Debian has no gifski package); without it
+# the gifski rows are left out.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +25,7 @@ BUILD=${AGIF_BENCH_BUILD:-$WORK/build}
 PROFILE=0
 if [ "${1:-}" = --profile ]; then PROFILE=1; shift; fi
 SETS=("$@")
-[ ${#SETS[@]} -gt 0 ] || SETS=(pan screen photo)
+[ ${#SETS[@]} -gt 0 ] || SETS=(pan screen photo video mandelbrot slideshow terminal)
 CONVERT=/usr/bin/convert  # the real ImageMagick, not a stand-in earlier on the PATH
 COMPARE=/usr/bin/compare
 
@@ -36,7 +42,18 @@ cmake --build "$BUILD" --target agif > "$WORK.build.log" 2>&1 || { tail -30 "$WO
 AGIF=$BUILD/bin/agif
 
 mkdir -p "$WORK/frames"
-python3 "$ROOT/bench/make_frames.py" "$WORK/frames" "${SETS[@]}"
+OWN=() DEBIAN=()
+for set in "${SETS[@]}"; do
+  case $set in pan | screen | photo) OWN+=("$set") ;; *) DEBIAN+=("$set") ;; esac
+done
+[ ${#OWN[@]} -eq 0 ] || python3 "$ROOT/bench/make_frames.py" "$WORK/frames" "${OWN[@]}"
+[ ${#DEBIAN[@]} -eq 0 ] || bash "$ROOT/bench/make_sets.sh" "$WORK/frames" "${DEBIAN[@]}"
+
+GIFSKI=$WORK/npm/node_modules/gifski/bin/debian/gifski
+if [ ! -x "$GIFSKI" ] && command -v npm > /dev/null; then
+  npm install --silent --no-audit --no-fund --prefix "$WORK/npm" gifski@1.7.1 > /dev/null 2>&1 || true
+fi
+"$GIFSKI" --version > /dev/null 2>&1 || GIFSKI=""
 
 # The share of agif build's samples under each phase's functions (inclusive,
 # summed over both plug-ins). Phases nest: the quantizer runs inside the
@@ -82,6 +99,11 @@ tool_cmd() {
   local tool=$1 frames=$2 out=${3:-}
   case $tool in
     agif) echo env -C "$WORK/run" "$AGIF" build -q -o "$out" --delay 100 --loops -1 "$frames"/frame*.png ;;
+    agif_q) echo env -C "$WORK/run" "$AGIF" build -q -o "$out" --delay 100 --loops -1 --quality "$frames"/frame*.png ;;
+    agif_opt) echo env -C "$WORK/run" "$AGIF" build -q -o "$out" --delay 100 --loops -1 --optimize "$frames"/frame*.png ;;
+    # gifski shrinks frames to about 800 x 600 unless told the size.
+    gifski) echo "$GIFSKI" -q --fps 10 -W "$(/usr/bin/identify -format %w "$frames/frame01.png")" \
+      -H "$(/usr/bin/identify -format %h "$frames/frame01.png")" -o "$out" "$frames"/frame*.png ;;
     im) echo "$CONVERT" -delay 10 -loop 0 "$frames"/frame*.png "$out" ;;
     im_opt) echo "$CONVERT" -delay 10 -loop 0 "$frames"/frame*.png -layers Optimize "$out" ;;
     ff1) echo ffmpeg -v error -y -framerate 10 -i "$frames/frame%02d.png" -vf palettegen "$WORK/palette.png" ;;
@@ -96,10 +118,19 @@ mean_psnr() {
   local gif=$1 frames=$2 dir=$WORK/psnr
   rm -rf "$dir" && mkdir -p "$dir"
   "$CONVERT" "$gif" -coalesce -background black -alpha remove -alpha off "$dir/out%02d.png"
+  # A frame shown for k times 100 ms stands for k input frames (--optimize merges frames that change nothing).
+  local shown=() j=0
+  for ticks in $(/usr/bin/identify -format "%T\n" "$gif"); do
+    local k=$(((ticks + 5) / 10))
+    [ $k -ge 1 ] || k=1
+    for ((t = 0; t < k; t++)); do shown+=("$j"); done
+    j=$((j + 1))
+  done
   local i=0 sum=0 n=0
   for input in "$frames"/frame*.png; do
     local decoded
-    decoded=$(printf "%s/out%02d.png" "$dir" "$i")
+    [ $i -lt ${#shown[@]} ] || { echo "n/a"; return; }
+    decoded=$(printf "%s/out%02d.png" "$dir" "${shown[$i]}")
     [ -f "$decoded" ] || { echo "n/a"; return; }
     local p
     p=$("$COMPARE" -metric PSNR "$input" "$decoded" null: 2>&1 || true)
@@ -111,7 +142,7 @@ mean_psnr() {
 }
 
 case $WORK in *" "*) echo "peers.sh: AGIF_BENCH_WORK must hold no blanks" >&2; exit 2 ;; esac
-printf "\n| set | tool | median s | x agif | bytes | mean PSNR dB | peak MiB |\n|---|---|---|---|---|---|---|\n"
+printf "\n| set | tool | median s | x agif | x agif --quality | bytes | mean PSNR dB | peak MiB |\n|---|---|---|---|---|---|---|---|\n"
 SIZES=""
 for set in "${SETS[@]}"; do
   frames=$WORK/frames/$set
@@ -120,6 +151,9 @@ for set in "${SETS[@]}"; do
     rm -f "$WORK/run"/*
     # Paths here hold no blanks, so the command lines split as written.
     run agif $(tool_cmd agif "$frames" "$WORK/out/$set.agif.gif")
+    run agif_q $(tool_cmd agif_q "$frames" "$WORK/out/$set.agif-q.gif")
+    run agif_opt $(tool_cmd agif_opt "$frames" "$WORK/out/$set.agif-opt.gif")
+    [ -z "$GIFSKI" ] || run gifski $(tool_cmd gifski "$frames" "$WORK/out/$set.gifski.gif")
     run im $(tool_cmd im "$frames" "$WORK/out/$set.im.gif")
     run im_opt $(tool_cmd im_opt "$frames" "$WORK/out/$set.im-opt.gif")
     run ff1 $(tool_cmd ff1 "$frames")
@@ -128,9 +162,15 @@ for set in "${SETS[@]}"; do
   # ffmpeg's recipe is both passes: add the times run by run, keep the larger peak.
   paste -d' ' "$WORK/ff1.times" "$WORK/ff2.times" | awk '{ print $1 + $3, ($2 > $4 ? $2 : $4) }' > "$WORK/ffmpeg.times"
   agif_s=$(cut -d' ' -f1 "$WORK/agif.times" | median)
-  for tool in agif im im_opt ffmpeg; do
+  agif_q_s=$(cut -d' ' -f1 "$WORK/agif_q.times" | median)
+  tools=(agif agif_q agif_opt im im_opt ffmpeg)
+  [ -z "$GIFSKI" ] || tools+=(gifski)
+  for tool in "${tools[@]}"; do
     case $tool in
       agif) label="agif build"; gif=$set.agif.gif ;;
+      agif_q) label="agif build --quality"; gif=$set.agif-q.gif ;;
+      agif_opt) label="agif build --optimize"; gif=$set.agif-opt.gif ;;
+      gifski) label="gifski --fps 10 -W w -H h"; gif=$set.gifski.gif ;;
       im) label="convert -delay 10 -loop 0"; gif=$set.im.gif ;;
       im_opt) label="convert ... -layers Optimize"; gif=$set.im-opt.gif ;;
       ffmpeg) label="ffmpeg palettegen + paletteuse"; gif=$set.ffmpeg.gif ;;
@@ -139,15 +179,17 @@ for set in "${SETS[@]}"; do
     kb=$(cut -d' ' -f2 "$WORK/$tool.times" | median)
     bytes=$(stat -c %s "$WORK/out/$gif")
     psnr=$(mean_psnr "$WORK/out/$gif" "$frames")
-    printf "| %s | %s | %.2f | %.1f | %d | %s | %.1f |\n" "$set" "$label" "$s" \
-      "$(awk -v a="$s" -v b="$agif_s" 'BEGIN { print (b > 0 ? a / b : 0) }')" "$bytes" "$psnr" \
+    printf "| %s | %s | %.2f | %.1f | %.1f | %d | %s | %.1f |\n" "$set" "$label" "$s" \
+      "$(awk -v a="$s" -v b="$agif_s" 'BEGIN { print (b > 0 ? a / b : 0) }')" \
+      "$(awk -v a="$s" -v b="$agif_q_s" 'BEGIN { print (b > 0 ? a / b : 0) }')" "$bytes" "$psnr" \
       "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')"
   done
   for gif in agif ffmpeg; do
     gifsicle -O2 "$WORK/out/$set.$gif.gif" -o "$WORK/out/$set.$gif.O2.gif"
   done
-  SIZES+=$(printf "| %s | %d | %d | %d | %d | %d |" "$set" "$(stat -c %s "$WORK/out/$set.agif.gif")" \
-    "$(stat -c %s "$WORK/out/$set.agif.O2.gif")" "$(stat -c %s "$WORK/out/$set.im-opt.gif")" \
+  SIZES+=$(printf "| %s | %d | %d | %d | %d | %d | %d |" "$set" "$(stat -c %s "$WORK/out/$set.agif.gif")" \
+    "$(stat -c %s "$WORK/out/$set.agif.O2.gif")" "$(stat -c %s "$WORK/out/$set.agif-opt.gif")" \
+    "$(stat -c %s "$WORK/out/$set.im-opt.gif")" \
     "$(stat -c %s "$WORK/out/$set.ffmpeg.gif")" "$(stat -c %s "$WORK/out/$set.ffmpeg.O2.gif")")$'\n'
 done
-printf "\n| set | agif bytes | agif + gifsicle -O2 | convert -layers Optimize | ffmpeg | ffmpeg + gifsicle -O2 |\n|---|---|---|---|---|---|\n%s" "$SIZES"
+printf "\n| set | agif bytes | agif + gifsicle -O2 | agif --optimize | convert -layers Optimize | ffmpeg | ffmpeg + gifsicle -O2 |\n|---|---|---|---|---|---|---|\n%s" "$SIZES"

@@ -12,15 +12,15 @@ static int NotRegular(const struct stat& st) {
   return -1;
 }
 
-int OpenRegularFileAt(int dirFd, const char* path, int flags) {
+int OpenRegularFile(const char* path, int flags) {
   // Something else than a plain file is not even opened: opening a FIFO waits
   // for its peer (and wakes it), opening a device may act on it.
   struct stat st;
-  if (fstatat(dirFd, path, &st, 0) != 0) return -1;
+  if (stat(path, &st) != 0) return -1;
   if (!S_ISREG(st.st_mode)) return NotRegular(st);
   // Should the name change hands meanwhile, O_NONBLOCK keeps a FIFO from
   // waiting and O_NOCTTY a terminal from becoming ours; fstat then refuses it.
-  int fd = openat(dirFd, path, flags | O_NONBLOCK | O_NOCTTY);
+  int fd = open(path, flags | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return -1;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
@@ -36,12 +36,4 @@ int OpenRegularFileAt(int dirFd, const char* path, int flags) {
     }
   }
   return fd;
-}
-
-int OpenRegularFile(const char* path, int flags) { return OpenRegularFileAt(AT_FDCWD, path, flags); }
-
-int IsRegularFile(const char* path) {
-  struct stat st;
-  if (stat(path, &st) != 0) return -1;
-  return S_ISREG(st.st_mode) ? 1 : 0;
 }

@@ -92,6 +92,18 @@ bool ParseIntegers(const std::string& text, size_t count, long low, long high, l
   return pos == text.size();
 }
 
+// "WxH": two sides 1..65535.
+bool ParseSize(const std::string& text, long& w, long& h) {
+  size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  long values[1];
+  if (!ParseIntegers(text.substr(0, x), 1, 1, 65535, values)) return false;
+  w = values[0];
+  if (!ParseIntegers(text.substr(x + 1), 1, 1, 65535, values)) return false;
+  h = values[0];
+  return true;
+}
+
 CLI::Validator ListOf(size_t count, long low, long high, const std::string& what) {
   return CLI::Validator(
       [=](std::string& text) -> std::string {
@@ -113,6 +125,9 @@ struct Options {
   std::string transparentColor = "255,0,255";
   std::string offset = "0,0";
   int32_t baseHeight = 0;
+  int fps = 0;
+  std::string resize;
+  double scale = 0;
   std::vector<BoxOption> boxes;
   std::vector<std::optional<std::string>*> texts;
 };
@@ -138,20 +153,24 @@ void AddBox(Options& raw, CLI::App* app, const std::string& on, const std::strin
 void AddStillFields(Options& raw, CLI::App* app, FieldOptions& f, bool withFrames) {
   std::vector<CLI::Option*> before = app->get_options();
   AddText(raw, app, "-o,--file", f.file, "GIF file to write (File Name)", "NAME");
-  if (withFrames) AddText(raw, app, "-n,--frames", f.frames, "number of frames of the animation, 2..99 (Num Frames)", "N");
-  AddBox(raw, app, "--cycle", "--no-cycle", f.cycle, "loop the animation (Cycle; ticked unless --no-cycle)");
+  if (withFrames) AddText(raw, app, "-n,--frames", f.frames, "number of frames of the animation, 2..99 (Num Frames; default 3)", "N");
+  AddBox(raw, app, "--cycle", "--no-cycle", f.cycle, "loop the animation (Cycle; on by default, --no-cycle turns it off)");
   AddText(raw, app, "--loops", f.loops,
           "repeat count written into the file; players show the animation once more than that; -1 repeats for ever "
           "(default -1)");
-  AddText(raw, app, "--palette", f.palette, "named palette PALETTE/NAME.PAL that supplies the transparent colour", "NAME");
-  AddText(raw, app, "--transparent-index", f.transparentIndex, "palette entry 0..199 shown as transparent (needs --palette)");
-  AddBox(raw, app, "--remap", "", f.remap, "tick Attempt remap");
+  AddText(raw, app, "--palette", f.palette,
+          "named palette PALETTE/NAME.PAL that supplies the transparent colour (default: none)", "NAME");
+  AddText(raw, app, "--transparent-index", f.transparentIndex, "palette entry 0..199 shown as transparent (needs --palette; default: none)");
+  AddBox(raw, app, "--remap", "", f.remap,
+         "tick Attempt remap: the box is stored in the animation file, but nothing acts on it, so no colour "
+         "changes (off by default)");
   AddBox(raw, app, "--skip-similar-locals", "--no-skip-similar-locals", f.skipSimilarLocals,
-         "leave out a frame's colour table when it equals the first frame's (default on)");
+         "skip similar locals: a frame whose colour table is the same as the first frame's uses that one instead "
+         "of storing its own, so the file is smaller (on by default, --no-skip-similar-locals turns it off)");
   AddText(raw, app, "--size-w", f.sizeW, "keep only the left TEXT pixel columns of every frame (blank: all)");
   AddText(raw, app, "--size-h", f.sizeH, "keep only the top TEXT pixel rows of every frame (blank: all)");
-  AddText(raw, app, "--cell-comment", f.cellComment, "comment of the first frame");
-  AddText(raw, app, "--gif-comment", f.gifComment, "comment of the GIF file");
+  AddText(raw, app, "--cell-comment", f.cellComment, "comment of the first frame (default: none)");
+  AddText(raw, app, "--gif-comment", f.gifComment, "comment of the GIF file (default: none)");
   GroupNewOptions(app, before, "Add Still fields (dialog 100)");
 }
 
@@ -160,13 +179,16 @@ void AddMotionFields(Options& raw, CLI::App* app, FieldOptions& f) {
   AddText(raw, app, "--x", f.x, "cell position from the left of frame 1 (default: the --offset x)");
   AddText(raw, app, "--y", f.y, "cell position from the top of frame 1 (default: from --offset and --base-height)");
   AddBox(raw, app, "--auto-crop", "--no-auto-crop", f.autoCrop,
-         "trim the cell to what differs from frame 1 (Auto-Crop; on unless --no-auto-crop)");
-  AddBox(raw, app, "--expand", "", f.expand, "paste the image onto frame 1 first (Expand & Store)");
-  app->add_option("--dispose", f.dispose, "what becomes of the cell before the next one is shown")
+         "trim the cell to what differs from frame 1 (Auto-Crop; on by default, --no-auto-crop turns it off)");
+  AddBox(raw, app, "--expand", "", f.expand,
+         "Expand & Store: paste the image onto a copy of frame 1 at its place and store that whole picture, so "
+         "the frame covers the screen (off by default)");
+  app->add_option("--dispose", f.dispose, "what becomes of the cell before the next one is shown: unspecified, none (it stays), background (it "
+                  "is cleared), previous (what was there before comes back); default none")
       ->type_name("MODE")
       ->check(CLI::IsMember({"unspecified", "none", "background", "previous"}))
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  AddText(raw, app, "--comment", f.comment, "comment of the cell");
+  AddText(raw, app, "--comment", f.comment, "comment of the cell (default: none)");
   GroupNewOptions(app, before, "Add Motion fields (dialog 200)");
 }
 
@@ -174,14 +196,16 @@ void AddCommonFields(Options& raw, CLI::App* app, FieldOptions& f) {
   std::vector<CLI::Option*> before = app->get_options();
   AddText(raw, app, "--delay", f.delay,
           "how long the frame shows, in milliseconds, stored in hundredths of a second (default 1000)");
-  AddText(raw, app, "--max-colors", f.maxColors, "colour limit 4..256 of a frame (blank: 256)");
+  AddText(raw, app, "--max-colors", f.maxColors, "colour limit 4..256 of a frame (default blank: 256)");
   GroupNewOptions(app, before, "Fields of both dialogs");
 }
 
 void AddHostOptions(CLI::App* app, HostOptions& host, Options& raw) {
   const char* group = "Host options";
   app->add_option("--transparent-color", raw.transparentColor,
-                  "colour given to pixels whose alpha is below 128; those pixels are transparent in the GIF")
+                  "the colour that is transparent in the GIF: pixels whose alpha is below 128 are, and naming a "
+                  "colour makes every pixel of it transparent too (default: 255,0,255, or when an opaque pixel "
+                  "has it, a colour the image does not use)")
       ->type_name("R,G,B")
       ->check(ListOf(3, 0, 255, "R,G,B with each 0..255"))
       ->default_str("255,0,255")
@@ -200,6 +224,60 @@ void AddHostOptions(CLI::App* app, HostOptions& host, Options& raw) {
       ->group(group);
 }
 
+// Build only: what the host does to the images before the plug-ins see them.
+void AddBuildOptions(CLI::App* app, BuildOptions& build, Options& raw) {
+  const char* group = "Host work on the images (build only; none of it given: the plug-ins' own colours)";
+  app->add_flag("--quality", build.quality.enabled,
+                "reduce each frame's colours with libimagequant (dithered) to as many as the plug-in keeps "
+                "exactly, instead of the plug-in's own median cut (off by default)")
+      ->group(group);
+  app->add_option("--dither", build.quality.dither, "dithering of --quality, 0 (none) to 1 (full); implies --quality")
+      ->type_name("LEVEL")
+      ->check(CLI::Range(0.0f, 1.0f))
+      ->default_str("1")
+      ->group(group);
+  app->add_flag("--shared-palette", build.quality.sharedPalette,
+                "--quality with one palette made from all frames; implies --quality (off by default)")
+      ->group(group);
+  app->add_flag("--optimize", build.optimize,
+                "store only what changes: each frame is compared with what a viewer shows before it and only the "
+                "changed rectangle is stored; frames that change nothing lengthen the frame before (off by default)")
+      ->group(group);
+  app->add_option("--fps", raw.fps, "frames per second: the delay is 1000/N ms, to the nearest 10 ms a GIF stores")
+      ->type_name("N")
+      ->check(CLI::Range(1, 100))
+      ->group(group);
+  app->add_option("--resize", raw.resize, "scale every image to W x H pixels (Mitchell/Catmull-Rom filter)")
+      ->type_name("WxH")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            long w = 0, h = 0;
+            return ParseSize(text, w, h) ? std::string() : "expected WxH with each 1..65535, got \"" + text + "\"";
+          },
+          ""))
+      ->group(group);
+  app->add_option("--scale", raw.scale, "scale every image by F (0.5 halves each side)")
+      ->type_name("F")
+      ->check(CLI::PositiveNumber)
+      ->group(group);
+}
+
+void ApplyBuildOptions(CLI::App* app, const Options& raw, BuildOptions& build) {
+  if (app->count("--dither") || build.quality.sharedPalette) build.quality.enabled = true;
+  if (app->count("--fps")) build.fps = raw.fps;
+  if (app->count("--resize")) {
+    long w = 0, h = 0;
+    ParseSize(raw.resize, w, h);
+    build.size.width = int32_t(w);
+    build.size.height = int32_t(h);
+    build.resize = true;
+  }
+  if (app->count("--scale")) {
+    build.size.scale = raw.scale;
+    build.resize = true;
+  }
+}
+
 void ApplyHostOptions(CLI::App* app, const Options& raw, HostOptions& host) {
   long rgb[3], xy[2];
   ParseIntegers(raw.transparentColor, 3, 0, 255, rgb);
@@ -208,11 +286,47 @@ void ApplyHostOptions(CLI::App* app, const Options& raw, HostOptions& host) {
   host.placement.offsetX = int32_t(xy[0]);
   host.placement.offsetY = int32_t(xy[1]);
   if (app->count("--base-height")) host.placement.baseHeight = raw.baseHeight;
+  host.transparentColorNamed = app->count("--transparent-color") > 0;
+}
+
+// Levenshtein distance with adjacent swaps counted as one step.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
 }
 
 }  // namespace
 
+std::string SuggestCommand(const std::string& word) {
+  static const char* const kCommands[] = {"still", "motion", "build", "demo", "plugins"};
+  std::string best;
+  size_t bestDistance = 3;  // two slips at most
+  for (const char* command : kCommands) {
+    size_t distance = EditDistance(word, command);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = command;
+    }
+  }
+  return best;
+}
+
 int ParseCommandLine(int argc, char** argv, CommandLine& line) {
+  if (argc > 1 && argv[1][0] != '-') {
+    std::string word = argv[1], suggestion = SuggestCommand(word);
+    if (!suggestion.empty() && suggestion != word) {
+      std::fprintf(stderr, "agif: there is no command \"%s\"; did you mean \"%s\"? (agif --help lists them)\n",
+                   word.c_str(), suggestion.c_str());
+      return 2;
+    }
+  }
   CLI::App app(kMainHelp, "agif");
   app.footer(kMainExamples);
   app.set_version_flag("--version", std::string("agif ") + AGIF_VERSION);
@@ -248,19 +362,26 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
 
   CLI::App* build = app.add_subcommand("build", "one host session: Add Still on the first image, Add Motion on each "
                                                 "further one; writes OUT.gif");
-  build->add_option("images", line.images, "2 to 99 images, one per frame, in order")->required();
+  build->add_option("images", line.images,
+                    "2 to 99 images, one per frame, in order (the plug-ins make GIFs of 2 to 99 frames); a folder "
+                    "stands for its images in natural name order (frame2 before frame10)")
+      ->required();
   AddStillFields(raw, build, line.fields, false);
   build->get_option("--file")->required();
   AddMotionFields(raw, build, line.fields);
   AddCommonFields(raw, build, line.fields);
   AddHostOptions(build, line.host, raw);
+  AddBuildOptions(build, line.host.build, raw);
   build->footer(
       "Examples:\n"
       "  agif build -o walk.gif walk*.png\n"
       "  agif build -o slides.gif --delay 2000 --loops -1 --max-colors 128 a.jpg b.jpg c.jpg\n"
       "  agif build -o once.gif --no-cycle --dispose background f1.ppm f2.ppm\n"
-      "The frame count is the number of images. The Add Motion fields apply to every frame\n"
-      "after the first; a frame that equals frame 1 is added again with Auto-Crop off.");
+      "  agif build -o clip.gif --quality --fps 25 --scale 0.5 frames/\n"
+      "  agif build -o term.gif --optimize --delay 100 shot*.png\n"
+      "The frame count is the number of images, 2 to 99, as the plug-ins take (with --optimize,\n"
+      "an image that repeats the one before counts once). The Add Motion fields apply to every\n"
+      "frame after the first; a frame that equals frame 1 is added again with Auto-Crop off.");
 
   CLI::App* demo = app.add_subcommand("demo", "build an animation from the sample frames that ship with agif and "
                                               "print its path");
@@ -285,6 +406,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
     if (sub->parsed()) {
       line.command = sub->get_name();
       if (sub != demo && sub != plugins) ApplyHostOptions(sub, raw, line.host);
+      if (sub == build) ApplyBuildOptions(sub, raw, line.host.build);
     }
   }
   for (BoxOption& box : raw.boxes)

@@ -8,12 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "anim/StateFile.h"
 
-#include "host/ImagePrefetch.h"
+#include "host/FramePrep.h"
+#include "host/FrameList.h"
+#include "host/Optimize.h"
 #include "host/Progress.h"
 #include "pm/terminal/TerminalFrontEnd.h"
 
@@ -44,6 +48,8 @@ ImageReadOptions ReadOptionsOf(const CommandLine& line, bool headerOnly) {
   for (int i = 0; i < 3; ++i) options.transparentColor[i] = line.host.placement.transparentColor[i];
   options.maxPixels = MaxPixelsSetting();
   options.headerOnly = headerOnly;
+  // Only pixels with alpha below 128 are holes unless the user names the colour.
+  options.onlyAlphaIsTransparent = !line.host.transparentColorNamed;
   return options;
 }
 
@@ -101,6 +107,13 @@ bool OnlyFullyCropped(const EffectOutcome& outcome) {
   return outcome.nothingStored;
 }
 
+// The placement with the picture's own transparent colour.
+HostPlacement PlacementOf(const CommandLine& line, const HostPicture& picture) {
+  HostPlacement placement = line.host.placement;
+  for (int i = 0; i < 3; ++i) placement.transparentColor[i] = picture.transparentColor[i];
+  return placement;
+}
+
 // A build is one host session with its own animation: the state file lives in
 // a private folder, so the build neither sees nor ends an animation in
 // progress in the user's folder, two builds never meet, and nothing of it is
@@ -138,14 +151,20 @@ struct PrivateStateFolder {
 int RunStill(const CommandLine& line) {
   HostPicture picture;
   if (!ReadPicture(line, line.images.at(0), picture)) return kExitUsage;
+  if (!line.fields.file && !line.host.interactive) {
+    Say("still needs the GIF file to write: -o OUT.gif (the File Name field)");
+    return kExitUsage;
+  }
   const LoadedPlugin* still = Load(kStillPluginFile);
   if (still == nullptr) return kExitRefused;
   UserAtTerminal terminal;
   if (!StartUser(line, terminal)) return kExitUsage;
   PrintNote(ShortDelayNote(line.fields.delay));
   ProgressStartFrame(1, 0);
-  return Report(RunEffect(*still, picture, line.host.placement, StillScript(line.fields), 1, UserOf(line)),
-                line.host);
+  int status = Report(RunEffect(*still, picture, PlacementOf(line, picture), StillScript(line.fields), 1, UserOf(line)),
+                      line.host);
+  if (status != kExitDone) PrintNote(LoopsNote(line.fields.loops));
+  return status;
 }
 
 int RunMotion(const CommandLine& line) {
@@ -160,30 +179,209 @@ int RunMotion(const CommandLine& line) {
   ProgressStartFrame(1, 0);
   bool autoCrop = line.fields.autoCrop.value_or(true);
   return Report(
-      RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, autoCrop), 1, UserOf(line)),
+      RunEffect(*motion, picture, PlacementOf(line, picture), MotionScript(line.fields, autoCrop), 1, UserOf(line)),
       line.host);
 }
 
+
+namespace {
+
+// The delay of one frame in milliseconds, as the field reads it, and whether
+// the field's text is a number the host can add up (for merged frames).
+long long FrameDelayMs(const FieldOptions& fields) {
+  long long ms = 0;
+  if (fields.delay && LeadingNumber(*fields.delay, ms)) return ms;
+  return 1000;  // the dialogs' own first delay
+}
+
+// --fps N: the delay in hundredths a GIF stores, nearest to 1000/N ms.
+std::string FpsDelay(int fps, std::string& note) {
+  const long hundredths = std::max(1L, std::lround(100.0 / fps));
+  const double exact = 1000.0 / fps;
+  const long ms = hundredths * 10;
+  if (std::fabs(exact - double(ms)) > 1e-9) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "note: --fps %d: a frame shows for %ld ms (%.4g fps), not %.4g ms; a GIF stores delays in "
+                  "hundredths of a second",
+                  fps, ms, 1000.0 / double(ms), exact);
+    note = text;
+  }
+  return std::to_string(ms);
+}
+
+// Frames of a build in runs: a frame whose picture is the one before it again
+// shows nothing new, and its time goes to the frame before it.
+struct FrameRun {
+  size_t first = 0;  // index into the images
+  size_t count = 1;
+};
+
+uint64_t PictureHash(const HostPicture& picture) {
+  uint64_t h = 1469598103934665603ULL;  // FNV-1a over size, colour and pixels
+  auto mix = [&h](uint8_t byte) { h = (h ^ byte) * 1099511628211ULL; };
+  for (int shift = 0; shift < 32; shift += 8) mix(uint8_t(uint32_t(picture.width) >> shift));
+  for (int shift = 0; shift < 32; shift += 8) mix(uint8_t(uint32_t(picture.height) >> shift));
+  for (uint8_t c : picture.transparentColor) mix(c);
+  for (uint8_t byte : picture.pixels) mix(byte);
+  return h;
+}
+
+bool PlanRuns(const std::vector<std::string>& images, const FramePrep& prep, std::vector<FrameRun>& runs,
+              std::string& error) {
+  FramePipeline pipeline;
+  FramePrep readOnly = prep;
+  readOnly.resize = false;
+  StartFramePipeline(pipeline, images, readOnly, FrameThreads(), false);
+  uint64_t last = 0;
+  for (size_t i = 0; i < images.size(); ++i) {
+    PreparedFrame frame = TakePreparedFrame(pipeline);
+    if (!frame.ok) {
+      error = frame.error;
+      return false;
+    }
+    uint64_t h = PictureHash(frame.picture);
+    if (i > 0 && h == last)
+      ++runs.back().count;
+    else
+      runs.push_back(FrameRun{i, 1});
+    last = h;
+  }
+  return true;
+}
+
+bool MakeSharedPalette(const std::vector<std::string>& images, FramePrep& prep, std::string& error) {
+  SharedPaletteHandle builder = StartSharedPalette();
+  FramePipeline pipeline;
+  StartFramePipeline(pipeline, images, prep, FrameThreads(), false);
+  for (size_t i = 0; i < images.size(); ++i) {
+    PreparedFrame frame = TakePreparedFrame(pipeline);
+    if (!frame.ok) {
+      error = frame.error;
+      return false;
+    }
+    if (!AddToSharedPalette(*builder, frame.picture, frame.holes, frame.picture.transparentColor, error)) return false;
+  }
+  return FinishSharedPalette(*builder, ExactColorLimit(prep.colorLimit, true), prep.sharedPalette, error);
+}
+
+// --optimize leaves the cells' places and sizes to the host.
+std::string OptimizeConflict(const FieldOptions& fields) {
+  if (fields.expand.value_or(false)) return "--expand";
+  if (fields.transparentIndex) return "--transparent-index";  // colours the host cannot see become transparent
+  if (fields.sizeW || fields.sizeH) return fields.sizeW ? "--size-w" : "--size-h";
+  if (fields.dispose && (*fields.dispose == "background" || *fields.dispose == "previous"))
+    return "--dispose " + *fields.dispose;
+  return "";
+}
+
+// Where the plug-in puts an image of `picture`'s size: the --x and --y fields,
+// else the dialog's first values from the host's offsets.
+bool ImagePlace(const CommandLine& line, const HostPicture& picture, int32_t& x, int32_t& y) {
+  long long value = 0;
+  if (line.fields.x) {
+    if (!LeadingNumber(*line.fields.x, value)) return false;
+    x = int32_t(value);
+  } else {
+    x = line.host.placement.offsetX;
+  }
+  if (line.fields.y) {
+    if (!LeadingNumber(*line.fields.y, value)) return false;
+    y = int32_t(value);
+  } else {
+    int64_t base = line.host.placement.baseHeight.value_or(picture.height);
+    int64_t top = base - line.host.placement.offsetY - picture.height - 1;
+    y = int32_t(top < 0 ? 0 : top);
+  }
+  return true;
+}
+
+std::string DelayText(long long ms) { return std::to_string(std::min(ms, 655350LL)); }
+
+}  // namespace
+
 int RunBuild(const CommandLine& line) {
-  const int count = int(line.images.size());
-  if (count < kMinBuildImages || count > kMaxBuildImages) {
-    Say("build takes 2 to 99 images, one for each frame; " + std::to_string(count) + " given");
+  const BuildOptions& options = line.host.build;
+  std::vector<std::string> images;
+  std::string error;
+  if (!ExpandImageFolders(line.images, images, error)) {
+    Say(error);
+    return kExitUsage;
+  }
+  const int given = int(images.size());
+  if (given < kMinBuildImages || (given > kMaxBuildImages && !options.optimize)) {
+    Say("build takes 2 to 99 images, one for each frame (a GIF made by the plug-ins has 2 to 99 frames); " +
+        std::to_string(given) + " given");
     return kExitUsage;
   }
   if (!line.fields.file || line.fields.file->empty()) {
     Say("build needs the GIF file to write: -o OUT.gif");
     return kExitUsage;
   }
+  if (options.optimize) {
+    std::string conflict = OptimizeConflict(line.fields);
+    if (!conflict.empty()) {
+      Say("--optimize chooses each cell's place, size and disposal itself; it cannot be used with " + conflict);
+      return kExitUsage;
+    }
+  }
+  FieldOptions fields = line.fields;
+  if (options.fps) {
+    if (fields.delay) {
+      Say("--fps and --delay both set the delay; give one of them");
+      return kExitUsage;
+    }
+    std::string note;
+    fields.delay = FpsDelay(*options.fps, note);
+    PrintNote(note);
+  }
   // Every image is checked before the animation starts, so that a bad file
   // late in the list does not leave a half-built animation behind.
-  for (const std::string& path : line.images) {
+  uint64_t largestPixels = 0;  // the largest picture the host works on
+  for (const std::string& path : images) {
     HostPicture header;
-    std::string error;
     if (!ReadImageFile(path, ReadOptionsOf(line, true), header, error)) {
       Say(error);
       return kExitUsage;
     }
+    int32_t w = header.width, h = header.height;
+    if (options.resize && !ResizedSize(options.size, header.width, header.height, w, h, error)) {
+      Say(path + ": " + error);
+      return kExitUsage;
+    }
+    largestPixels = std::max({largestPixels, uint64_t(w) * uint64_t(h), uint64_t(header.width) * header.height});
   }
+
+  FramePrep prep;
+  prep.read = ReadOptionsOf(line, false);
+  prep.transparentColorNamed = line.host.transparentColorNamed;
+  prep.resize = options.resize;
+  prep.size = options.size;
+  prep.quality = options.quality;
+  // The plug-in keeps a cropped cell's colours exactly only when they fit,
+  // so --optimize reduces the frames that do not (the others stay as they are).
+  if (options.optimize) prep.quality.enabled = true;
+  prep.colorLimit = ColorLimitOfField(fields.maxColors);
+  if (prep.quality.enabled && prep.quality.sharedPalette && !MakeSharedPalette(images, prep, error)) {
+    Say(error);
+    return kExitUsage;
+  }
+  std::vector<FrameRun> runs;
+  if (options.optimize) {
+    if (!PlanRuns(images, prep, runs, error)) {
+      Say(error);
+      return kExitUsage;
+    }
+  } else {
+    for (size_t i = 0; i < images.size(); ++i) runs.push_back(FrameRun{i, 1});
+  }
+  const int count = int(runs.size());
+  if (count < kMinBuildImages || count > kMaxBuildImages) {
+    Say("build takes 2 to 99 frames (a GIF made by the plug-ins has 2 to 99 frames); the " + std::to_string(given) +
+        " images given make " + std::to_string(count) + " different frames");
+    return kExitUsage;
+  }
+
   PrivateStateFolder stateFolder;
   if (!stateFolder.Make()) return kExitRefused;
   // One host session with both plug-ins, so remembered entries carry from frame to frame.
@@ -194,39 +392,80 @@ int RunBuild(const CommandLine& line) {
   UserAtTerminal terminal;
   if (!StartUser(line, terminal)) return kExitUsage;
   const EffectUser user = UserOf(line);
-  PrintNote(ShortDelayNote(line.fields.delay));
+  PrintNote(ShortDelayNote(fields.delay));
 
-  FieldOptions stillFields = line.fields;
+  std::vector<std::string> paths;
+  for (const FrameRun& run : runs) paths.push_back(images[run.first]);
+  // Without host work on the colours one image is read ahead, as an editor
+  // would; the quality colours keep every worker busy.
+  const bool hostWork = prep.quality.enabled || prep.resize;
+  FramePipeline pipeline;
+  StartFramePipeline(pipeline, paths, prep, hostWork ? FramesInFlight(largestPixels) : 1);
+  const long long frameMs = FrameDelayMs(fields);
+
+  PreparedFrame frame = TakePreparedFrame(pipeline);
+  if (!frame.ok) {
+    Say(frame.error);
+    return kExitUsage;
+  }
+  FieldOptions stillFields = fields;
   stillFields.frames = std::to_string(count);
-  HostPicture picture;
-  if (!ReadPicture(line, line.images[0], picture)) return kExitUsage;
-  ImagePrefetch next;
-  StartImageRead(next, line.images[1], ReadOptionsOf(line, false));
+  if (runs[0].count > 1) stillFields.delay = DelayText(frameMs * (long long)runs[0].count);
   ProgressStartFrame(1, count);
-  int status = Report(RunEffect(*still, picture, line.host.placement, StillScript(stillFields), 1, user), line.host);
-  if (status != kExitDone) return status;
+  int status = Report(RunEffect(*still, frame.picture, PlacementOf(line, frame.picture), StillScript(stillFields), 1,
+                                user),
+                      line.host);
+  if (status != kExitDone) {
+    PrintNote(LoopsNote(fields.loops));
+    return status;
+  }
 
-  const bool autoCrop = line.fields.autoCrop.value_or(true);
+  ViewerScreen screen;
+  if (options.optimize) screen = StartViewerScreen(PlacedPicture{&frame.picture, 0, 0, frame.holes});
+  const bool autoCrop = fields.autoCrop.value_or(true);
   for (int k = 2; k <= count; ++k) {
-    const std::string& path = line.images[size_t(k - 1)];
-    picture = HostPicture{};  // at most two pictures at a time: this one and the next
-    ImageRead read = FinishImageRead(next);
-    if (!read.ok) {
-      Say(read.error);
+    const FrameRun& run = runs[size_t(k - 1)];
+    const std::string& path = images[run.first];
+    frame = PreparedFrame{};  // the pictures held are this one and those being prepared
+    frame = TakePreparedFrame(pipeline);
+    if (!frame.ok) {
+      Say(frame.error);
       return kExitUsage;
     }
-    picture = std::move(read.picture);
-    if (k < count) StartImageRead(next, line.images[size_t(k)], ReadOptionsOf(line, false));
     ProgressStartFrame(k, count);
+    if (options.optimize) {
+      PlacedPicture placed{&frame.picture, 0, 0, frame.holes};
+      if (!ImagePlace(line, frame.picture, placed.x, placed.y)) {
+        Say("--optimize needs --x and --y as numbers");
+        return kExitUsage;
+      }
+      ScreenRect rect = ChangedRect(screen, placed);
+      // A frame that changes nothing, yet is not the image before it again:
+      // one pixel that shows what is there already.
+      if (rect.width == 0) rect = ScreenRect{0, 0, 1, 1};
+      HostPicture cell = ChangedCell(screen, placed, rect);
+      DrawOnScreen(screen, placed);
+      FieldOptions cellFields = fields;
+      cellFields.x = std::to_string(rect.x);
+      cellFields.y = std::to_string(rect.y);
+      cellFields.delay = DelayText(frameMs * (long long)run.count);
+      if (!cellFields.dispose) cellFields.dispose = "none";
+      HostPlacement placement = line.host.placement;
+      for (int i = 0; i < 3; ++i) placement.transparentColor[i] = cell.transparentColor[i];
+      status = Report(RunEffect(*motion, cell, placement, MotionScript(cellFields, false), uint32_t(k), user), line.host);
+      if (status != kExitDone) return status;
+      continue;
+    }
+    const HostPlacement placement = PlacementOf(line, frame.picture);
     EffectOutcome outcome =
-        RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, autoCrop), uint32_t(k), user);
+        RunEffect(*motion, frame.picture, placement, MotionScript(fields, autoCrop), uint32_t(k), user);
     if (autoCrop && OnlyFullyCropped(outcome)) {
       // Nothing differs from frame 1, but the frame keeps its place and timing.
       Report(outcome, line.host, false);
       Say("note: frame " + std::to_string(k) + " (" + path +
           ") shows nothing new against frame 1; added again with Auto-Crop off");
       ProgressStartFrame(k, count);
-      outcome = RunEffect(*motion, picture, line.host.placement, MotionScript(line.fields, false), uint32_t(k), user);
+      outcome = RunEffect(*motion, frame.picture, placement, MotionScript(fields, false), uint32_t(k), user);
     }
     status = Report(outcome, line.host);
     if (status != kExitDone) return status;

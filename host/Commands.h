@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/BuildOptions.h"
 #include "host/Effect.h"
 #include "host/FieldScript.h"
 
@@ -17,9 +18,11 @@ constexpr int kMaxBuildImages = 99;
 
 struct HostOptions {
   HostPlacement placement;
+  bool transparentColorNamed = false;  // --transparent-color given
   bool interactive = false;
   bool quiet = false;
   bool verbose = false;  // show what the plug-ins write on standard error
+  BuildOptions build;
 };
 
 struct CommandLine {

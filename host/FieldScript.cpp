@@ -140,3 +140,10 @@ std::string ShortDelayNote(const std::optional<std::string>& delay) {
   return "note: a delay of " + std::to_string(ms) + " ms is stored as " + std::to_string(ms / 10) +
          "/100 s; browsers show frames shorter than 20 ms for 100 ms";
 }
+
+std::string LoopsNote(const std::optional<std::string>& loops) {
+  long long count = 0;
+  if (!loops || !LeadingNumber(*loops, count) || count != 0) return "";
+  return "note: --loops is how many times the animation repeats, 1..65535, so 0 is not taken; --loops -1 repeats it "
+         "for ever, and --no-cycle plays it once";
+}

@@ -39,3 +39,5 @@ std::string FieldOptionTrouble(const FieldOptions& fields);
 bool LeadingNumber(const std::string& text, long long& value);
 // A note for a delay that browsers do not honour, or "" when there is none.
 std::string ShortDelayNote(const std::optional<std::string>& delay);
+// After the dialog refused a loop count of 0: what to give instead; else "".
+std::string LoopsNote(const std::optional<std::string>& loops);

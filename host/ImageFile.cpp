@@ -1,5 +1,6 @@
 // Choosing the reader by the file's first bytes, and the checks all readers share.
 #include "host/ImageFile.h"
+#include "host/TransparentColor.h"
 
 #include <sys/stat.h>
 
@@ -93,6 +94,15 @@ bool ReadImageFile(const std::string& path, const ImageReadOptions& options, Hos
     }
   }
   std::fclose(file);
-  if (!ok) picture = HostPicture{};
-  return ok;
+  if (!ok) {
+    picture = HostPicture{};
+    return false;
+  }
+  if (!picture.hasHoles && !options.headerOnly) {
+    // No reader has marked holes: every pixel of the colour would be transparent.
+    for (int i = 0; i < 3; ++i) picture.transparentColor[i] = options.transparentColor[i];
+    if (options.onlyAlphaIsTransparent)
+      PickTransparentColor(picture.pixels.data(), picture.pixels.size() / 3, 3, picture.transparentColor);
+  }
+  return true;
 }

@@ -15,6 +15,10 @@ struct ImageReadOptions {
   uint8_t transparentColor[3] = {255, 0, 255};  // red, green, blue: given to pixels with alpha < 128
   uint64_t maxPixels = uint64_t(1) << 27;
   bool headerOnly = false;  // stop after the size is known and checked (no pixels)
+  // Only pixels with alpha below 128 are transparent: when an opaque pixel has
+  // `transparentColor`, another colour that the picture does not use is chosen
+  // (unset: every pixel of `transparentColor` is transparent, as the user named it).
+  bool onlyAlphaIsTransparent = false;
 };
 
 enum ImageFormat { IMAGE_UNKNOWN, IMAGE_PNG, IMAGE_JPEG, IMAGE_PNM, IMAGE_PNM_OTHER };

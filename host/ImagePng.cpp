@@ -7,6 +7,7 @@
 #include <new>
 
 #include "host/ImageFile.h"
+#include "host/TransparentColor.h"
 
 namespace {
 
@@ -124,13 +125,17 @@ bool ReadPngFile(std::FILE* file, const std::string& path, const ImageReadOption
     // transparent colour, the others keep their colour as it is.
     uint8_t* p = read.pixels.data();
     const size_t count = size_t(width) * height;
+    uint8_t hole[3] = {options.transparentColor[0], options.transparentColor[1], options.transparentColor[2]};
+    if (options.onlyAlphaIsTransparent) PickTransparentColor(p, count, 4, hole);
+    for (int i = 0; i < 3; ++i) picture.transparentColor[i] = hole[i];
     for (size_t i = 0; i < count; ++i) {
       const uint8_t* in = p + 4 * i;
       uint8_t* out = p + 3 * i;
       if (in[3] < 128) {
-        out[0] = options.transparentColor[2];
-        out[1] = options.transparentColor[1];
-        out[2] = options.transparentColor[0];
+        picture.hasHoles = true;
+        out[0] = hole[2];
+        out[1] = hole[1];
+        out[2] = hole[0];
       } else {
         uint8_t b = in[0], g = in[1], r = in[2];
         out[0] = b;

@@ -40,7 +40,7 @@ std::string ProgressLine(int percent, int frame, int numFrames, int width) {
   std::string number = std::to_string(percent);
   line.append(3 - std::min<size_t>(3, number.size()), ' ');
   line += number + "%";
-  if (numFrames > 0) line += "  frame " + std::to_string(frame) + "/" + std::to_string(numFrames);
+  if (numFrames > 0) line += "  frame " + std::to_string(frame) + " of " + std::to_string(numFrames);
   return line;
 }
 
@@ -62,6 +62,11 @@ int32_t ReportProgressToBar(int32_t percent, uint32_t /*progressContext: the fra
     if (progress.shown >= 0) WriteAll(progress.fd, "\r\033[K");
     progress.shown = -1;
     return 0;
+  }
+  // A build has one bar for all its frames: frame i of n covers its n-th of it.
+  if (progress.numFrames > 0) {
+    const int frame = std::clamp(progress.frame, 1, progress.numFrames);
+    percent = ((frame - 1) * 100 + std::min(percent, 99)) / progress.numFrames;
   }
   if (percent == progress.shown) return 0;
   progress.shown = percent;

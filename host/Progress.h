@@ -10,7 +10,8 @@
 // Where the bar goes: `fd` is drawn on only when `enabled` (the caller decides:
 // a terminal, and no -q).
 void ProgressSetup(bool enabled, int fd);
-// The frame that the next reports belong to; `numFrames` 0 leaves "frame k/n" out.
+// The frame that the next reports belong to; `numFrames` 0 leaves "frame k of n"
+// out, else the bar covers the whole build.
 void ProgressStartFrame(int frame, int numFrames);
 // The host's ReportProgress callback: 0..99 redraws the bar, -1 clears it.
 int32_t ReportProgressToBar(int32_t percent, uint32_t progressContext);

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev libjpeg62-turbo-dev
-          libcli11-dev libncurses-dev tmux valgrind
+          libcli11-dev libimagequant-dev libstb-dev libncurses-dev tmux valgrind
           # The GIMP bridge and its tests: GIMP itself, its headers (GTK2 with
           # them), a display server of their own, a hand on its keyboard, the
           # GTK theme engine GIMP asks for, and the image tools the tests use.

@@ -305,13 +305,24 @@ TEST_F(StateFileTest, DamagedFilesAreRefusedAndLeftAlone) {
       {"disposal 4", withCell([](CellRecord& c) { c.disposal = 4; })},
       {"disposal negative", withCell([](CellRecord& c) { c.disposal = -1; })},
       {"256 colours and transparent pixels", withCell([](CellRecord& c) { c.numCols = 256, c.transparent = 1; })},
-      {"size limit negative", withHeader([](AnimHeader& h) { h.sizeW = -1; })},
+      {"width limit negative", withHeader([](AnimHeader& h) { h.sizeW = -1; })},
+      {"height limit negative", withHeader([](AnimHeader& h) { h.sizeH = -1; })},
       {"header signature", [&] { auto b = good; b[11] = '2'; return b; }()},
       {"cell signature", [&] { auto b = good; b[cell + 11] = '1'; return b; }()},
       // Sides past 16 bits in a file long enough to hold them.
       {"width 65536", [&] {
          auto b = withHeader([](AnimHeader& h) { h.width = 65536, h.height = 1; });
          b.insert(b.begin() + 3540, size_t{65536 * 3 - 48}, 0);
+         return b;
+       }()},
+      {"height 65536", [&] {
+         auto b = withHeader([](AnimHeader& h) { h.width = 1, h.height = 65536; });
+         b.insert(b.begin() + 3540, size_t{65536 * 3 - 48}, 0);
+         return b;
+       }()},
+      {"cell height 65536", [&] {
+         auto b = withCell([](CellRecord& c) { c.w = 1, c.h = 65536; });
+         b.resize(b.size() + 65536 - 16, 0);
          return b;
        }()},
       {"cell width 65536", [&] {

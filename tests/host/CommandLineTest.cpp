@@ -254,8 +254,8 @@ TEST(EffectRequestTest, CarriesThePictureThePlacementAndThePlugin) {
 
 TEST(ProgressTest, LineShowsPercentAndFrame) {
   EXPECT_EQ(ProgressLine(0, 1, 0, 10), "[..........]   0%");
-  EXPECT_EQ(ProgressLine(50, 2, 6, 10), "[#####.....]  50%  frame 2/6");
-  EXPECT_EQ(ProgressLine(99, 6, 6, 10), "[#########.]  99%  frame 6/6");
+  EXPECT_EQ(ProgressLine(50, 2, 6, 10), "[#####.....]  50%  frame 2 of 6");
+  EXPECT_EQ(ProgressLine(99, 6, 6, 10), "[#########.]  99%  frame 6 of 6");
 }
 
 TEST(ProgressTest, BarIsDrawnOnlyWhenEnabledAndClearedAtTheEnd) {
@@ -274,8 +274,11 @@ TEST(ProgressTest, BarIsDrawnOnlyWhenEnabledAndClearedAtTheEnd) {
   ssize_t n;
   while ((n = read(pipes[0], buffer, sizeof buffer)) > 0) drawn.append(buffer, size_t(n));
   close(pipes[0]);
-  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\r'), 4);  // 0, 33, 66 and the clearing
-  EXPECT_NE(drawn.find(" 33%  frame 2/3"), std::string::npos);
+  // One bar for the whole build: frame 2 of 3 covers 33..66 %.
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\r'), 4);  // 33, 44, 55 and the clearing
+  EXPECT_NE(drawn.find(" 33%  frame 2 of 3"), std::string::npos);
+  EXPECT_NE(drawn.find(" 55%  frame 2 of 3"), std::string::npos);
+  EXPECT_EQ(drawn.find(" 66%"), std::string::npos);
   EXPECT_EQ(drawn.find(" 10%"), std::string::npos);
   EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\033[K");
   ProgressSetup(false, 2);

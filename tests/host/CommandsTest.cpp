@@ -271,15 +271,23 @@ TEST_F(AgifTest, TransparentAreasOfAnRgbaImageAreTransparentInTheGif) {
   EXPECT_EQ(f2.colors[size_t(solid) * 3], kRed[0]);
 }
 
-TEST_F(AgifTest, TransparentColourOptionMarksThePixelsItNames) {
+TEST_F(AgifTest, OnlyANamedColourMakesOpaquePixelsTransparent) {
   const uint8_t magenta[3] = {255, 0, 255};
   WriteFile(dir / "1.ppm", EncodePpm(8, 8, RgbWithBox(8, 8, kSky, 0, 0, 2, 2, magenta)));
   WriteFile(dir / "2.ppm", EncodePpm(8, 8, RgbWithBox(8, 8, kSky, 4, 4, 6, 6, kRed)));
   ASSERT_EQ(Agif({"build", "-o", "default.gif", "1.ppm", "2.ppm"}).status, 0);
+  ASSERT_EQ(Agif({"build", "-o", "named.gif", "--transparent-color", "255,0,255", "1.ppm", "2.ppm"}).status, 0);
   ASSERT_EQ(Agif({"build", "-o", "other.gif", "--transparent-color", "1,2,3", "1.ppm", "2.ppm"}).status, 0);
-  DecodedGif byDefault = DecodeGifFile(dir / "default.gif"), other = DecodeGifFile(dir / "other.gif");
-  ASSERT_TRUE(byDefault.ok && other.ok);
-  EXPECT_EQ(byDefault.frames[0].pixels[0], byDefault.frames[0].transparent);
+  DecodedGif byDefault = DecodeGifFile(dir / "default.gif"), named = DecodeGifFile(dir / "named.gif"),
+             other = DecodeGifFile(dir / "other.gif");
+  ASSERT_TRUE(byDefault.ok && named.ok && other.ok);
+  // An image without alpha keeps its magenta pixels as a colour...
+  const DecodedFrame& f = byDefault.frames[0];
+  ASSERT_NE(f.pixels[0], f.transparent);
+  EXPECT_EQ(std::vector<uint8_t>(f.colors.begin() + 3 * f.pixels[0], f.colors.begin() + 3 * f.pixels[0] + 3),
+            std::vector<uint8_t>(magenta, magenta + 3));
+  // ...unless the user names the colour.
+  EXPECT_EQ(named.frames[0].pixels[0], named.frames[0].transparent);
   EXPECT_EQ(other.frames[0].transparent, -1);
 }
 

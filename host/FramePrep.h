@@ -1,0 +1,60 @@
+// The host's work on each image of a build before the plug-in sees it:
+// reading, resizing and the quality colours. Frames are prepared ahead on
+// worker threads while the plug-in works on the current one; each frame's
+// result depends only on its own image and the settings, never on the
+// number of threads.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "host/ImageFile.h"
+#include "host/Quality.h"
+#include "host/Resize.h"
+
+struct FramePrep {
+  ImageReadOptions read;
+  bool transparentColorNamed = false;  // --transparent-color: every pixel of it is transparent
+  bool resize = false;
+  ResizeSettings size;
+  QualitySettings quality;
+  int colorLimit = 256;              // the Max Colors field, as the dialog reads it
+  std::vector<uint8_t> sharedPalette;   // --shared-palette, made before the frames
+};
+
+struct PreparedFrame {
+  bool ok = false;
+  std::string error;
+  HostPicture picture;
+  bool holes = false;  // the picture's transparent colour marks transparent pixels
+};
+
+// Reads the image at `path` and prepares it; with `colours` false only reads and resizes.
+PreparedFrame PrepareFrame(const std::string& path, const FramePrep& prep, bool colours = true);
+
+struct FramePipeline {
+  std::vector<std::string> paths;
+  const FramePrep* prep = nullptr;
+  bool colours = true;
+  size_t depth = 1;  // frames prepared ahead
+  size_t started = 0;
+  std::deque<std::future<PreparedFrame>> pending;
+};
+
+// Starts preparing the first `depth` of `paths`; `prep` must outlive the pipeline.
+void StartFramePipeline(FramePipeline& pipeline, const std::vector<std::string>& paths, const FramePrep& prep,
+                        size_t depth, bool colours = true);
+// The next frame in order; starts the one after the window.
+PreparedFrame TakePreparedFrame(FramePipeline& pipeline);
+
+// Worker threads for the frames: AGIF_THREADS (environment) when it is a
+// positive number, else the machine's cores, at most 4.
+size_t FrameThreads();
+
+// How many frames to prepare at once for pictures of up to `pixels` pixels:
+// FrameThreads(), fewer where that many would hold more than about 160 MB
+// (libimagequant holds some 30 bytes a pixel while it works on a frame).
+size_t FramesInFlight(uint64_t pixels);

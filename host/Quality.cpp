@@ -1,0 +1,227 @@
+// libimagequant on the host's pictures (blue, green, red, bottom row first).
+#include "host/Quality.h"
+
+#include <libimagequant.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "host/FieldScript.h"
+
+int ColorLimitOfField(const std::optional<std::string>& text) {
+  long long value = 0;
+  if (!text || !LeadingNumber(*text, value) || value < 4 || value > 256) return 256;
+  return int(value);
+}
+
+int ExactColorLimit(int maxColors, bool transparentPixels) { return maxColors - (transparentPixels ? 3 : 2); }
+
+namespace {
+
+bool IsHole(const uint8_t* bgr, bool holes, const uint8_t holeColor[3]) {
+  return holes && bgr[2] == holeColor[0] && bgr[1] == holeColor[1] && bgr[0] == holeColor[2];
+}
+
+// The picture as libimagequant takes it: red, green, blue, alpha, top row first;
+// holes have alpha 0.
+std::vector<liq_color> RgbaOf(const HostPicture& picture, bool holes, const uint8_t holeColor[3]) {
+  const size_t w = size_t(picture.width), h = size_t(picture.height);
+  std::vector<liq_color> rgba(w * h);
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t* row = picture.pixels.data() + (h - 1 - y) * w * 3;
+    liq_color* out = rgba.data() + y * w;
+    for (size_t x = 0; x < w; ++x) {
+      const uint8_t* p = row + 3 * x;
+      if (IsHole(p, holes, holeColor))
+        out[x] = liq_color{0, 0, 0, 0};
+      else
+        out[x] = liq_color{p[2], p[1], p[0], 255};
+    }
+  }
+  return rgba;
+}
+
+struct Liq {
+  liq_attr* attr = nullptr;
+  liq_image* image = nullptr;
+  liq_result* result = nullptr;
+  ~Liq() {
+    if (result) liq_result_destroy(result);
+    if (image) liq_image_destroy(image);
+    if (attr) liq_attr_destroy(attr);
+  }
+};
+
+// Quality 0..100 (libimagequant never refuses a frame) at speed 4: faster
+// settings lose 1 to 2 dB on video and photographs.
+liq_attr* MakeAttr(int colors) {
+  // Frames are reduced side by side on the host's own threads: libimagequant's
+  // OpenMP team would only compete with them (and spin on a busy machine).
+  omp_set_num_threads(1);
+  liq_attr* attr = liq_attr_create();
+  if (attr == nullptr) return nullptr;
+  liq_set_max_colors(attr, std::clamp(colors, 2, 256));
+  liq_set_quality(attr, 0, 100);
+  liq_set_speed(attr, 4);
+  return attr;
+}
+
+constexpr size_t kSampledPixels = 65536;
+
+std::string LiqError(const char* what, liq_error code) {
+  return std::string("libimagequant could not ") + what + " (error " + std::to_string(int(code)) + ")";
+}
+
+}  // namespace
+
+bool FitsColorLimit(const HostPicture& picture, int limit, bool holes, const uint8_t holeColor[3]) {
+  std::unordered_set<uint32_t> seen;
+  seen.reserve(size_t(limit) * 2 + 2);
+  uint32_t last = 0xffffffffu;
+  const size_t count = size_t(picture.width) * size_t(picture.height);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* p = picture.pixels.data() + 3 * i;
+    if (IsHole(p, holes, holeColor)) continue;
+    uint32_t c = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    if (c == last) continue;
+    last = c;
+    if (seen.insert(c).second && seen.size() > size_t(limit)) return false;
+  }
+  return true;
+}
+
+struct SharedPaletteBuilder {
+  liq_attr* attr = nullptr;
+  liq_histogram* histogram = nullptr;
+};
+
+void SharedPaletteBuilderDeleter::operator()(SharedPaletteBuilder* builder) const {
+  if (builder->histogram) liq_histogram_destroy(builder->histogram);
+  if (builder->attr) liq_attr_destroy(builder->attr);
+  delete builder;
+}
+
+SharedPaletteHandle StartSharedPalette() {
+  SharedPaletteHandle builder(new SharedPaletteBuilder);
+  builder->attr = MakeAttr(256);
+  if (builder->attr) builder->histogram = liq_histogram_create(builder->attr);
+  return builder;
+}
+
+bool AddToSharedPalette(SharedPaletteBuilder& builder, const HostPicture& picture, bool holes,
+                        const uint8_t holeColor[3], std::string& error) {
+  if (builder.histogram == nullptr) {
+    error = "libimagequant could not start a palette";
+    return false;
+  }
+  std::vector<liq_color> rgba = RgbaOf(picture, holes, holeColor);
+  liq_image* image = liq_image_create_rgba(builder.attr, rgba.data(), picture.width, picture.height, 0);
+  if (image == nullptr) {
+    error = "libimagequant could not take the picture";
+    return false;
+  }
+  liq_error code = liq_histogram_add_image(builder.histogram, builder.attr, image);
+  liq_image_destroy(image);
+  if (code != LIQ_OK) {
+    error = LiqError("count the colours", code);
+    return false;
+  }
+  return true;
+}
+
+bool FinishSharedPalette(SharedPaletteBuilder& builder, int limit, std::vector<uint8_t>& rgb, std::string& error) {
+  liq_set_max_colors(builder.attr, std::clamp(limit, 2, 256));
+  liq_result* result = nullptr;
+  liq_error code = liq_histogram_quantize(builder.histogram, builder.attr, &result);
+  if (code != LIQ_OK) {
+    error = LiqError("make the shared palette", code);
+    return false;
+  }
+  const liq_palette* palette = liq_get_palette(result);
+  rgb.clear();
+  for (unsigned i = 0; i < palette->count; ++i) {
+    const liq_color& c = palette->entries[i];
+    if (c.a < 128) continue;  // the holes' entry: holes keep their own colour
+    rgb.insert(rgb.end(), {c.r, c.g, c.b});
+  }
+  liq_result_destroy(result);
+  return true;
+}
+
+bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool holes, const uint8_t holeColor[3],
+                         const std::vector<uint8_t>* palette, std::string& error) {
+  if (limit < 2) limit = 2;
+  std::vector<liq_color> rgba = RgbaOf(picture, holes, holeColor);
+  const size_t w = size_t(picture.width), h = size_t(picture.height);
+  // The palette of a large frame comes from every other pixel of every other
+  // row (every third of every third on a very large one): as good for the
+  // colours, in a fraction of the time. The whole frame is then mapped to it.
+  const size_t step = w * h >= kSampledPixels * 16 ? 3 : w * h >= kSampledPixels ? 2 : 1;
+  const bool sampled = palette == nullptr && step > 1 && w >= step && h >= step;
+  std::vector<liq_color> sample;
+  if (sampled) {
+    sample.reserve((w / step) * (h / step));
+    for (size_t y = 0; y + step <= h; y += step)
+      for (size_t x = 0; x + step <= w; x += step) sample.push_back(rgba[y * w + x]);
+  }
+  const std::vector<liq_color>& source = sampled ? sample : rgba;
+  bool anyHole = false;
+  for (const liq_color& c : source)
+    if (c.a == 0) {
+      anyHole = true;
+      break;
+    }
+  // libimagequant gives the holes a palette entry of their own.
+  const int entries = limit + (anyHole ? 1 : 0);
+  Liq liq;
+  liq.attr = MakeAttr(entries);
+  if (liq.attr == nullptr) {
+    error = "libimagequant could not start";
+    return false;
+  }
+  liq.image = liq_image_create_rgba(liq.attr, rgba.data(), picture.width, picture.height, 0);
+  liq_image* sampleImage =
+      sampled ? liq_image_create_rgba(liq.attr, sample.data(), int(w / step), int(h / step), 0) : nullptr;
+  if (liq.image == nullptr || (sampled && sampleImage == nullptr)) {
+    if (sampleImage) liq_image_destroy(sampleImage);
+    error = "libimagequant could not take the picture";
+    return false;
+  }
+  if (palette) {
+    // The shared colours as fixed colours: the frame's own palette is exactly them.
+    for (size_t i = 0; i + 2 < palette->size() && int(i / 3) < limit; i += 3)
+      liq_image_add_fixed_color(liq.image, liq_color{(*palette)[i], (*palette)[i + 1], (*palette)[i + 2], 255});
+    if (anyHole) liq_image_add_fixed_color(liq.image, liq_color{0, 0, 0, 0});
+  }
+  liq_error code = liq_image_quantize(sampled ? sampleImage : liq.image, liq.attr, &liq.result);
+  if (sampleImage) liq_image_destroy(sampleImage);
+  if (code != LIQ_OK) {
+    error = LiqError("reduce the colours", code);
+    return false;
+  }
+  liq_set_dithering_level(liq.result, std::clamp(dither, 0.0f, 1.0f));
+  std::vector<uint8_t> indices(w * h);
+  code = liq_write_remapped_image(liq.result, liq.image, indices.data(), indices.size());
+  if (code != LIQ_OK) {
+    error = LiqError("map the picture to its palette", code);
+    return false;
+  }
+  const liq_palette* colors = liq_get_palette(liq.result);
+  for (size_t y = 0; y < h; ++y) {
+    uint8_t* row = picture.pixels.data() + (h - 1 - y) * w * 3;
+    const uint8_t* in = indices.data() + y * w;
+    for (size_t x = 0; x < w; ++x) {
+      uint8_t* p = row + 3 * x;
+      if (rgba[y * w + x].a == 0) continue;  // a hole stays a hole
+      const liq_color& c = colors->entries[in[x]];
+      if (c.a < 128) continue;  // cannot happen for an opaque pixel; leave it untouched
+      p[0] = c.b;
+      p[1] = c.g;
+      p[2] = c.r;
+      // A colour the plug-in would take for transparent moves by one step of blue.
+      if (p[2] == holeColor[0] && p[1] == holeColor[1] && p[0] == holeColor[2]) p[0] = uint8_t(p[0] ^ 1);
+    }
+  }
+  return true;
+}

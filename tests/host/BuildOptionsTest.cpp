@@ -1,0 +1,418 @@
+// agif build's own work on the images (quality colours, --optimize, --fps,
+// resizing, folders) and the command line's notes, through the real binary;
+// every GIF decoded by giflib and composited as a viewer shows it.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <set>
+
+#include "host/CommandLine.h"
+#include "host/FrameList.h"
+#include "host/ImageFile.h"
+#include "host/Quality.h"
+#include "host/TransparentColor.h"
+#include "tests/host/RunAgif.h"
+#include "tests/host/TestImages.h"
+#include "tests/support/GifDecode.h"
+
+namespace {
+
+// RGB or RGBA samples of one frame, top row first.
+struct Picture {
+  int width = 0, height = 0, channels = 3;
+  std::vector<uint8_t> samples;
+};
+
+// A photograph-like frame: smooth gradients with grain, far more than 256 colours.
+Picture PhotoFrame(int width, int height, int shift) {
+  Picture p{width, height, 3, {}};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      int grain = ((x * 7919 + y * 104729 + shift * 31) % 13) - 6;
+      p.samples.push_back(uint8_t(std::clamp(x * 255 / width + grain, 0, 255)));
+      p.samples.push_back(uint8_t(std::clamp(y * 255 / height + shift * 3 + grain, 0, 255)));
+      p.samples.push_back(uint8_t(std::clamp(128 + int(100 * std::sin((x + shift) * 0.2)) + grain, 0, 255)));
+    }
+  return p;
+}
+
+// A terminal: dark screen, `lines` lines of "text" in three colours, a cursor after them.
+Picture TerminalFrame(int lines) {
+  const int w = 64, h = 40;
+  Picture p{w, h, 3, std::vector<uint8_t>(size_t(w * h * 3), 20)};
+  const uint8_t ink[3][3] = {{200, 200, 200}, {80, 220, 80}, {240, 200, 60}};
+  for (int line = 0; line < lines; ++line)
+    for (int x = 2; x < 2 + (line * 13) % 50 + 8; ++x)
+      for (int y = 2 + line * 6; y < 6 + line * 6 && y < h; ++y)
+        if ((x + y) % 3 != 0)
+          for (int c = 0; c < 3; ++c) p.samples[size_t((y * w + x) * 3 + c)] = ink[line % 3][c];
+  int cy = 2 + lines * 6;
+  if (cy + 4 < h)
+    for (int x = 2; x < 5; ++x)
+      for (int y = cy; y < cy + 4; ++y)
+        for (int c = 0; c < 3; ++c) p.samples[size_t((y * w + x) * 3 + c)] = 255;
+  return p;
+}
+
+// A sprite with holes: a ring of colour on alpha 0, moving right; one opaque
+// magenta pixel that must stay a colour.
+Picture SpriteFrame(int step) {
+  const int w = 24, h = 16;
+  Picture p{w, h, 4, std::vector<uint8_t>(size_t(w * h * 4), 0)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int dx = x - 6 - step * 3, dy = y - 8;
+      int r2 = dx * dx + dy * dy;
+      if (r2 < 9 || r2 > 30) continue;
+      uint8_t* q = p.samples.data() + size_t((y * w + x) * 4);
+      q[0] = uint8_t(40 + x * 8);
+      q[1] = uint8_t(200 - y * 6);
+      q[2] = 90;
+      q[3] = 255;
+    }
+  uint8_t* m = p.samples.data() + size_t((1 * w + 1) * 4);
+  m[0] = 255, m[1] = 0, m[2] = 255, m[3] = 255;
+  return p;
+}
+
+void WritePicture(const std::string& path, const Picture& p) {
+  PngLayout spec{p.width, p.height, p.channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, 8, false, p.samples,
+               {}, {}};
+  WriteFile(path, EncodePng(spec));
+}
+
+// The shown picture as RGB on black (what nothing covers is black).
+std::vector<uint8_t> OnBlack(const std::vector<uint32_t>& shown) {
+  std::vector<uint8_t> rgb;
+  for (uint32_t p : shown) {
+    if (p == kNoPixel) p = 0;
+    rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+  }
+  return rgb;
+}
+
+std::vector<uint8_t> RgbOf(const Picture& p) {
+  if (p.channels == 3) return p.samples;
+  std::vector<uint8_t> rgb;
+  for (size_t i = 0; i + 3 < p.samples.size(); i += 4)
+    for (int c = 0; c < 3; ++c) rgb.push_back(p.samples[i + 3] >= 128 ? p.samples[i + size_t(c)] : 0);
+  return rgb;
+}
+
+double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+  if (sum == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 * double(a.size()) / sum);
+}
+
+size_t DistinctColours(const std::vector<uint32_t>& shown) {
+  std::set<uint32_t> seen(shown.begin(), shown.end());
+  seen.erase(kNoPixel);
+  return seen.size();
+}
+
+// The composed frames with each one repeated for its delay in `unit`
+// hundredths, so GIFs whose frames were merged compare frame for frame.
+std::vector<std::vector<uint32_t>> Timeline(const DecodedGif& gif, int unit) {
+  std::vector<std::vector<uint32_t>> timeline;
+  for (size_t i = 0; i < gif.composed.size(); ++i)
+    for (int t = 0; t < gif.frames[i].delay / unit; ++t) timeline.push_back(gif.composed[i]);
+  return timeline;
+}
+
+struct BuildTest : ::testing::Test {
+  ScratchDir dir;
+  std::vector<std::string> Write(const std::string& stem, const std::vector<Picture>& frames) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      names.push_back(stem + std::to_string(i + 1) + ".png");
+      WritePicture(dir / names.back(), frames[i]);
+    }
+    return names;
+  }
+  AgifRun Build(const std::string& out, std::vector<std::string> options, const std::vector<std::string>& images,
+                const std::vector<std::string>& env = {}) {
+    std::vector<std::string> args = {"build", "-q", "-o", out};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), images.begin(), images.end());
+    return RunAgif(dir.path, args, env);
+  }
+  DecodedGif Decode(const std::string& name) { return DecodeGifFile(dir / name); }
+};
+
+TEST_F(BuildTest, QualityColoursAreKeptExactlyAndBeatThePluginsOwn) {
+  std::vector<Picture> photos = {PhotoFrame(48, 32, 0), PhotoFrame(48, 32, 1), PhotoFrame(48, 32, 2)};
+  std::vector<std::string> images = Write("p", photos);
+  ASSERT_EQ(Build("plain.gif", {}, images).status, 0);
+  const struct {
+    std::vector<std::string> options;
+    int maxColors;
+  } cases[] = {
+      {{"--quality"}, 256},
+      {{"--dither=0"}, 256},
+      {{"--quality", "--max-colors", "16"}, 16},
+      {{"--shared-palette", "--max-colors", "32"}, 32},
+  };
+  DecodedGif plain = Decode("plain.gif");
+  ASSERT_TRUE(plain.ok) << plain.error;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options[0] + " " + std::to_string(c.maxColors));
+    AgifRun run = Build("q.gif", c.options, images);
+    ASSERT_EQ(run.status, 0) << run.err;
+    DecodedGif gif = Decode("q.gif");
+    ASSERT_TRUE(gif.ok) << gif.error;
+    ASSERT_EQ(gif.frames.size(), 3u);
+    const std::vector<std::vector<uint32_t>>& shown = gif.composed;
+    const std::vector<std::vector<uint32_t>>& plainShown = plain.composed;
+    for (size_t i = 0; i < 3; ++i) {
+      // Colours the plug-in keeps exactly: three fewer than the limit (one left for transparent pixels).
+      EXPECT_LE(DistinctColours(shown[i]), size_t(c.maxColors - 3)) << "frame " << i + 1;
+      if (c.maxColors == 256) {
+        EXPECT_GT(Psnr(OnBlack(shown[i]), RgbOf(photos[i])), Psnr(OnBlack(plainShown[i]), RgbOf(photos[i])) + 2);
+      }
+    }
+    // The decoded frame is the host's reduction, unchanged by the plug-in.
+    if (c.options[0] == "--quality") {
+      HostPicture picture;
+      std::string error;
+      ImageReadOptions read;
+      read.onlyAlphaIsTransparent = true;
+      ASSERT_TRUE(ReadImageFile(dir / images[0], read, picture, error)) << error;
+      ASSERT_TRUE(ReduceQualityColors(picture, ExactColorLimit(c.maxColors, true), 1.0f, false,
+                                      picture.transparentColor, nullptr, error));
+      std::vector<uint8_t> expected;
+      for (int y = picture.height - 1; y >= 0; --y)
+        for (int x = 0; x < picture.width; ++x) {
+          const uint8_t* p = picture.pixels.data() + (size_t(y) * size_t(picture.width) + size_t(x)) * 3;
+          expected.insert(expected.end(), {p[2], p[1], p[0]});
+        }
+      EXPECT_EQ(OnBlack(shown[0]), expected);
+    }
+  }
+}
+
+TEST_F(BuildTest, TheNumberOfThreadsChangesNoByte) {
+  std::vector<Picture> photos;
+  for (int i = 0; i < 6; ++i) photos.push_back(PhotoFrame(40, 24, i));
+  std::vector<std::string> images = Write("p", photos);
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--quality"}, {"--shared-palette"}, {"--optimize", "--scale", "0.75"}}) {
+    SCOPED_TRACE(options[0]);
+    ASSERT_EQ(Build("one.gif", options, images, {"AGIF_THREADS=1"}).status, 0);
+    ASSERT_EQ(Build("many.gif", options, images, {"AGIF_THREADS=5"}).status, 0);
+    EXPECT_EQ(ReadWholeFile(dir / "one.gif"), ReadWholeFile(dir / "many.gif"));
+  }
+}
+
+// --optimize shows, frame for frame, what the full frames show, in a smaller file.
+TEST_F(BuildTest, OptimizedFramesShowWhatTheFullFramesShow) {
+  const struct {
+    const char* name;
+    std::vector<Picture> frames;
+    std::vector<std::string> options;
+    bool smaller;
+  } cases[] = {
+      {"terminal", {TerminalFrame(0), TerminalFrame(1), TerminalFrame(2), TerminalFrame(2), TerminalFrame(3),
+                    TerminalFrame(5)}, {}, true},
+      {"sprite with holes", {SpriteFrame(0), SpriteFrame(1), SpriteFrame(2), SpriteFrame(1)}, {}, false},
+      {"photo", {PhotoFrame(32, 24, 0), PhotoFrame(32, 24, 0), PhotoFrame(32, 24, 4)}, {"--quality"}, false},
+      {"placed lower right", {PhotoFrame(16, 8, 0), TerminalFrame(2)}, {"--x", "5", "--y", "3", "--quality"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> images = Write(std::string(c.name).substr(0, 3), c.frames);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--delay", "100"});
+    AgifRun full = Build("full.gif", options, images);
+    ASSERT_EQ(full.status, 0) << full.err;
+    // The same build with every frame stored whole is the oracle too.
+    std::vector<std::string> whole = options;
+    whole.push_back("--no-auto-crop");
+    ASSERT_EQ(Build("whole.gif", whole, images).status, 0);
+    options.push_back("--optimize");
+    AgifRun optimized = Build("opt.gif", options, images);
+    ASSERT_EQ(optimized.status, 0) << optimized.err;
+    DecodedGif a = Decode("full.gif"), w = Decode("whole.gif"), b = Decode("opt.gif");
+    ASSERT_TRUE(a.ok && b.ok && w.ok) << a.error << b.error;
+    EXPECT_EQ(b.width, a.width);
+    EXPECT_EQ(b.height, a.height);
+    std::vector<std::vector<uint32_t>> expected = Timeline(a, 10), got = Timeline(b, 10);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == expected[i]) << "frame " << i + 1;
+    EXPECT_TRUE(Timeline(w, 10) == expected);
+    if (c.smaller) {
+      EXPECT_LT(ReadWholeFile(dir / "opt.gif").size(), ReadWholeFile(dir / "full.gif").size());
+    }
+  }
+}
+
+TEST_F(BuildTest, FramesThatChangeNothingLengthenTheFrameBefore) {
+  std::vector<std::string> images =
+      Write("t", {TerminalFrame(0), TerminalFrame(0), TerminalFrame(1), TerminalFrame(1), TerminalFrame(1),
+                  TerminalFrame(2)});
+  AgifRun run = Build("out.gif", {"--optimize", "--fps", "10"}, images);
+  ASSERT_EQ(run.status, 0) << run.err;
+  DecodedGif gif = Decode("out.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  ASSERT_EQ(gif.frames.size(), 3u);
+  EXPECT_EQ(gif.frames[0].delay, 20);
+  EXPECT_EQ(gif.frames[1].delay, 30);
+  EXPECT_EQ(gif.frames[2].delay, 10);
+  // Only what changed is stored, where it is.
+  EXPECT_LT(gif.frames[1].width * gif.frames[1].height, 64 * 40 / 4);
+  EXPECT_GT(gif.frames[1].top, 0);
+
+  // Six images that are one picture make one frame, and a GIF needs two.
+  std::vector<std::string> same = Write("s", std::vector<Picture>(6, TerminalFrame(1)));
+  AgifRun one = Build("one.gif", {"--optimize"}, same);
+  EXPECT_EQ(one.status, 2);
+  EXPECT_NE(one.err.find("the 6 images given make 1 different frames"), std::string::npos) << one.err;
+  for (const std::vector<std::string>& conflict :
+       {std::vector<std::string>{"--expand"}, {"--dispose", "background"}, {"--size-w", "10"},
+        {"--palette", "p", "--transparent-index", "3"}}) {
+    std::vector<std::string> options = {"--optimize"};
+    options.insert(options.end(), conflict.begin(), conflict.end());
+    AgifRun refused = Build("x.gif", options, images);
+    EXPECT_EQ(refused.status, 2) << conflict[0];
+    EXPECT_NE(refused.err.find("cannot be used with " + conflict[conflict.size() == 4 ? 2 : 0]), std::string::npos)
+        << refused.err;
+  }
+}
+
+TEST_F(BuildTest, FpsResizeAndFolders) {
+  std::vector<std::string> images = Write("f", {PhotoFrame(24, 16, 0), PhotoFrame(24, 16, 3)});
+  const struct {
+    std::vector<std::string> options;
+    int status, delay, width, height;
+    const char* says;  // in the error output, or ""
+  } cases[] = {
+      {{"--fps", "25"}, 0, 4, 24, 16, ""},
+      {{"--fps", "30"}, 0, 3, 24, 16, "--fps 30: a frame shows for 30 ms"},
+      {{"--fps", "30", "--delay", "50"}, 2, 0, 0, 0, "--fps and --delay"},
+      {{"--resize", "12x8"}, 0, 100, 12, 8, ""},
+      {{"--scale", "1.5"}, 0, 100, 36, 24, ""},
+      {{"--resize", "0x8"}, 2, 0, 0, 0, "expected WxH"},
+      {{"--scale", "0.001"}, 2, 0, 0, 0, "the resized picture would be 0 x 0 pixels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options[0] + " " + c.options[1]);
+    AgifRun run = Build("out.gif", c.options, images);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (*c.says) {
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    if (c.status != 0) continue;
+    DecodedGif gif = Decode("out.gif");
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_EQ(gif.frames[1].delay, c.delay);
+    EXPECT_EQ(gif.width, c.width);
+    EXPECT_EQ(gif.height, c.height);
+  }
+
+  // A folder: its images in natural order, other files left out.
+  ASSERT_EQ(mkdir((dir / "shots").c_str(), 0755), 0);
+  const uint8_t colours[3][3] = {{250, 0, 0}, {0, 250, 0}, {0, 0, 250}};
+  const char* names[3] = {"shot1.png", "shot2.png", "shot10.png"};
+  for (int i = 0; i < 3; ++i) {
+    PngLayout spec{4, 4, PNG_COLOR_TYPE_RGB, 8, false, RgbWithBox(4, 4, colours[i], 0, 0, 0, 0, colours[i]), {}, {}};
+    WriteFile(dir / "shots/" + names[i], EncodePng(spec));
+  }
+  WriteFile(dir / "shots/notes.txt", std::string("not an image"));
+  AgifRun run = Build("folder.gif", {"--no-auto-crop"}, {"shots"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  DecodedGif gif = Decode("folder.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  ASSERT_EQ(gif.frames.size(), 3u);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(gif.composed[size_t(i)][0],
+              uint32_t(colours[i][0]) << 16 | uint32_t(colours[i][1]) << 8 | colours[i][2])
+        << names[i];
+  ASSERT_EQ(mkdir((dir / "empty").c_str(), 0755), 0);
+  AgifRun empty = Build("e.gif", {}, {"empty", images[0]});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_NE(empty.err.find("empty: the folder holds no image"), std::string::npos) << empty.err;
+}
+
+TEST_F(BuildTest, HolesComeFromAlphaOnly) {
+  std::vector<Picture> frames = {SpriteFrame(0), SpriteFrame(2)};
+  std::vector<std::string> images = Write("s", frames);
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--quality", "--scale", "2"}}) {
+    AgifRun run = Build("out.gif", options, images);
+    ASSERT_EQ(run.status, 0) << run.err;
+    DecodedGif gif = Decode("out.gif");
+    ASSERT_TRUE(gif.ok) << gif.error;
+    const std::vector<uint32_t>& first = gif.composed[0];
+    const int scale = options.empty() ? 1 : 2;
+    // The opaque magenta pixel is a colour, the pixels with alpha 0 are holes.
+    EXPECT_EQ(first[size_t(scale) * size_t(gif.width) + size_t(scale)], 0xFF00FFu);
+    EXPECT_EQ(first[0], kNoPixel);
+  }
+}
+
+TEST_F(BuildTest, CommandLineSaysWhatToDo) {
+  std::vector<std::string> images = Write("f", {TerminalFrame(0), TerminalFrame(1)});
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+    const char* doesNotSay;
+  } cases[] = {
+      {{"biuld", "-o", "x.gif", "f1.png", "f2.png"}, 2, "did you mean \"build\"", ""},
+      {{"stil", "f1.png"}, 2, "did you mean \"still\"", ""},
+      {{"still", "f1.png"}, 2, "-o OUT.gif", "GIF File name invalid."},
+      {{"still", "-o", "x.gif", "--loops", "0", "f1.png"}, 1, "--loops -1 repeats it for ever", ""},
+      {{"build", "-o", "x.gif", "f1.png", "f2.png"}, 0, "", "WrGIF"},
+      {{"build", "-v", "-o", "x.gif", "f1.png", "f2.png"}, 0, "WrGIF", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::remove((dir / "KVTAGIF1.DAT").c_str());
+    AgifRun run = RunAgif(dir.path, c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (*c.says) {
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    if (*c.doesNotSay) {
+      EXPECT_EQ(run.err.find(c.doesNotSay), std::string::npos) << run.err;
+    }
+  }
+  AgifRun help = RunAgif(dir.path, {"build", "--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* text : {"on by default, --no-auto-crop turns it off", "Expand & Store: paste the image",
+                           "skip similar locals: a frame whose colour table", "nothing acts on it", "(default 1000)",
+                           "2 to 99 images", "--quality", "--optimize", "--fps", "--resize", "natural name order"})
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+}
+
+TEST(FrameListTest, NaturalOrder) {
+  std::vector<std::string> names = {"f10.png", "f2.png", "f1.png", "b.png", "f01.png", "a10b2", "a10b10", "a9"};
+  std::sort(names.begin(), names.end(), NaturalLess);
+  EXPECT_EQ(names, (std::vector<std::string>{"a9", "a10b2", "a10b10", "b.png", "f1.png", "f01.png", "f2.png",
+                                             "f10.png"}));
+  EXPECT_EQ(SuggestCommand("biuld"), "build");
+  EXPECT_EQ(SuggestCommand("motoin"), "motion");
+  EXPECT_EQ(SuggestCommand("zzzzzzz"), "");
+}
+
+TEST(TransparentColorTest, AColourNoOpaquePixelHas) {
+  // Magenta is free: kept. Used by an opaque pixel: the nearest free one. Used
+  // only by a transparent pixel: kept.
+  const struct {
+    std::vector<uint8_t> pixels;  // blue, green, red, alpha
+    std::vector<uint8_t> expected;
+  } cases[] = {
+      {{1, 2, 3, 255}, {255, 0, 255}},
+      {{255, 0, 255, 255, 254, 0, 255, 255}, {254, 0, 255}},
+      {{255, 0, 255, 0}, {255, 0, 255}},
+  };
+  for (const auto& c : cases) {
+    uint8_t color[3] = {255, 0, 255};
+    PickTransparentColor(c.pixels.data(), c.pixels.size() / 4, 4, color);
+    EXPECT_EQ(std::vector<uint8_t>(color, color + 3), c.expected);
+  }
+}
+
+}  // namespace
