@@ -217,14 +217,9 @@ struct FrameRun {
   size_t count = 1;
 };
 
-uint64_t PictureHash(const HostPicture& picture) {
-  uint64_t h = 1469598103934665603ULL;  // FNV-1a over size, colour and pixels
-  auto mix = [&h](uint8_t byte) { h = (h ^ byte) * 1099511628211ULL; };
-  for (int shift = 0; shift < 32; shift += 8) mix(uint8_t(uint32_t(picture.width) >> shift));
-  for (int shift = 0; shift < 32; shift += 8) mix(uint8_t(uint32_t(picture.height) >> shift));
-  for (uint8_t c : picture.transparentColor) mix(c);
-  for (uint8_t byte : picture.pixels) mix(byte);
-  return h;
+bool SamePicture(const HostPicture& a, const HostPicture& b) {
+  return a.width == b.width && a.height == b.height && a.hasHoles == b.hasHoles &&
+         std::equal(a.transparentColor, a.transparentColor + 3, b.transparentColor) && a.pixels == b.pixels;
 }
 
 bool PlanRuns(const std::vector<std::string>& images, const FramePrep& prep, std::vector<FrameRun>& runs,
@@ -233,19 +228,18 @@ bool PlanRuns(const std::vector<std::string>& images, const FramePrep& prep, std
   FramePrep readOnly = prep;
   readOnly.resize = false;
   StartFramePipeline(pipeline, images, readOnly, FrameThreads(), false);
-  uint64_t last = 0;
+  HostPicture last;  // the image before, to compare with
   for (size_t i = 0; i < images.size(); ++i) {
     PreparedFrame frame = TakePreparedFrame(pipeline);
     if (!frame.ok) {
       error = frame.error;
       return false;
     }
-    uint64_t h = PictureHash(frame.picture);
-    if (i > 0 && h == last)
+    if (i > 0 && SamePicture(frame.picture, last))
       ++runs.back().count;
     else
       runs.push_back(FrameRun{i, 1});
-    last = h;
+    last = std::move(frame.picture);
   }
   return true;
 }

@@ -1,8 +1,8 @@
 // libimagequant on the host's pictures (blue, green, red, bottom row first).
 #include "host/Quality.h"
 
+#include <dlfcn.h>
 #include <libimagequant.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -53,17 +53,26 @@ struct Liq {
   }
 };
 
-// Quality 0..100 (libimagequant never refuses a frame) at speed 4: faster
-// settings lose 1 to 2 dB on video and photographs.
+// Quality 0..100 (libimagequant never refuses a frame) at speed 5: as good
+// as the slower settings to a tenth of a dB; speed 6 and above lose 1 to 2 dB
+// on video and photographs.
+// Frames are reduced side by side on the host's own threads: libimagequant's
+// OpenMP team (when it was built with one) would only compete with them, and
+// spins on a busy machine. The OpenMP runtime is the one libimagequant brought
+// in, so it is looked up, not linked.
+void OneOpenMpThreadHere() {
+  using SetThreads = void (*)(int);
+  static const SetThreads set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  if (set) set(1);
+}
+
 liq_attr* MakeAttr(int colors) {
-  // Frames are reduced side by side on the host's own threads: libimagequant's
-  // OpenMP team would only compete with them (and spin on a busy machine).
-  omp_set_num_threads(1);
+  OneOpenMpThreadHere();
   liq_attr* attr = liq_attr_create();
   if (attr == nullptr) return nullptr;
   liq_set_max_colors(attr, std::clamp(colors, 2, 256));
   liq_set_quality(attr, 0, 100);
-  liq_set_speed(attr, 4);
+  liq_set_speed(attr, 5);
   return attr;
 }
 
