@@ -176,7 +176,9 @@ void GtkBuildDialogWindow(GtkDialogWindow& d, const PmDialogView& view, GtkWindo
   gtk_window_set_title(GTK_WINDOW(d.window), view.title.c_str());
   gtk_window_set_resizable(GTK_WINDOW(d.window), FALSE);
   gtk_window_set_modal(GTK_WINDOW(d.window), TRUE);
-  gtk_window_set_position(GTK_WINDOW(d.window), GTK_WIN_POS_CENTER_ON_PARENT);
+  // Over the dialog it opens from, else in the middle of the screen (the
+  // host's own window may belong to another process, which GTK cannot centre on).
+  gtk_window_set_position(GTK_WINDOW(d.window), outer != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
   if (outer != nullptr) gtk_window_set_transient_for(GTK_WINDOW(d.window), outer);
   g_signal_connect(d.window, "delete-event", signals.deleted, signals.data);
   g_signal_connect(d.window, "key-press-event", signals.keyPressed, signals.data);

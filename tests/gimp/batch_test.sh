@@ -30,6 +30,9 @@ png index1 3 xc:'#c03030' -fill '#2040e0' -draw 'rectangle 8,8 30,30' -fill '#f0
 png index2 3 xc:'#c03030' -fill '#2040e0' -draw 'rectangle 12,8 34,30'
 png tindex1 3 xc:none -fill '#2040e0' -draw 'rectangle 8,8 30,30' -fill '#f0f020' -draw 'circle 48,24 56,30'
 png tindex2 3 xc:'#c03030' -fill none -draw 'rectangle 12,8 34,30' -fill '#2040e0' -draw 'rectangle 40,8 50,30'
+# 16 bits a channel: GIMP opens it at high precision and hands the bridge 8 bits.
+convert -size 64x48 gradient:'#102030-#f0e0d0' -depth 16 -define png:color-type=2 images/deep1.png
+convert -size 64x48 gradient:'#302010-#d0e0f0' -depth 16 -define png:color-type=2 images/deep2.png
 convert -size 20x16 xc:'#20e040' -fill '#000000' -draw 'rectangle 4,4 12,10' -define png:color-type=2 images/small.png
 
 mkdir -p "$GIMP2_DIRECTORY/environ"
@@ -48,8 +51,8 @@ load() { echo "(car (gimp-file-load RUN-NONINTERACTIVE $(q "$work/images/$1.png"
 
 # Each case: frame 1 through Add Still with default fields, frame 2 through
 # Add Motion with default fields, as `agif build` does it.
-kinds=(rgb rgba gray graya index tindex)
-types=(RGB-IMAGE RGBA-IMAGE GRAY-IMAGE GRAYA-IMAGE INDEXED-IMAGE INDEXEDA-IMAGE)  # as GIMP opens them
+kinds=(rgb rgba gray graya index tindex deep)
+types=(RGB-IMAGE RGBA-IMAGE GRAY-IMAGE GRAYA-IMAGE INDEXED-IMAGE INDEXEDA-IMAGE RGB-IMAGE)  # as GIMP opens them
 expr="(begin"
 for i in "${!kinds[@]}"; do
   k=${kinds[$i]}
