@@ -53,9 +53,6 @@ struct Liq {
   }
 };
 
-// Quality 0..100 (libimagequant never refuses a frame) at speed 5: as good
-// as the slower settings to a tenth of a dB; speed 6 and above lose 1 to 2 dB
-// on video and photographs.
 // Frames are reduced side by side on the host's own threads: libimagequant's
 // OpenMP team (when it was built with one) would only compete with them, and
 // spins on a busy machine. The OpenMP runtime is the one libimagequant brought
@@ -66,6 +63,9 @@ void OneOpenMpThreadHere() {
   if (set) set(1);
 }
 
+// Quality 0..100 (libimagequant never refuses a frame) at speed 5: as good
+// as the slower settings to a tenth of a dB; speed 6 and above lose 1 to 2 dB
+// on video and photographs.
 liq_attr* MakeAttr(int colors) {
   OneOpenMpThreadHere();
   liq_attr* attr = liq_attr_create();
