@@ -57,22 +57,32 @@ struct Liq {
 // OpenMP team (when it was built with one) would only compete with them, and
 // spins on a busy machine. The OpenMP runtime is the one libimagequant brought
 // in, so it is looked up, not linked.
-void OneOpenMpThreadHere() {
-  using SetThreads = void (*)(int);
-  static const SetThreads set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
-  if (set) set(1);
+using SetOpenMpThreads = void (*)(int);
+SetOpenMpThreads OpenMpThreadSetter() {
+  static const SetOpenMpThreads set = reinterpret_cast<SetOpenMpThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  return set;
 }
 
-// Quality 0..100 (libimagequant never refuses a frame) at speed 5: as good
-// as the slower settings to a tenth of a dB; speed 6 and above lose 1 to 2 dB
-// on video and photographs.
+// Quality 0..100 (libimagequant never refuses a frame) at speed 7 with the
+// dither map (which keeps the dithering off edges and flat areas): within
+// 0.1 to 0.4 dB of speed 5 in half the quantization time. libimagequant keeps
+// that map at speed 7 only when it may run more than one OpenMP thread, so it
+// is told two while the speed is set and then held to one. Without OpenMP
+// there is no map at speed 7, and speed 5 keeps it; faster settings lose 1 to
+// 3 dB on video and photographs.
 liq_attr* MakeAttr(int colors) {
-  OneOpenMpThreadHere();
+  const SetOpenMpThreads set = OpenMpThreadSetter();
   liq_attr* attr = liq_attr_create();
   if (attr == nullptr) return nullptr;
   liq_set_max_colors(attr, std::clamp(colors, 2, 256));
   liq_set_quality(attr, 0, 100);
-  liq_set_speed(attr, 5);
+  if (set) {
+    set(2);
+    liq_set_speed(attr, 7);
+  } else {
+    liq_set_speed(attr, 5);
+  }
+  if (set) set(1);
   return attr;
 }
 
