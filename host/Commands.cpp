@@ -3,7 +3,6 @@
 #include "host/Commands.h"
 #include "host/ScratchRegistration.h"
 
-#include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "host/FramePrep.h"
 #include "host/FrameList.h"
 #include "host/Optimize.h"
+#include "host/PrivateStateFolder.h"
 #include "host/Progress.h"
 #include "pm/terminal/TerminalFrontEnd.h"
 
@@ -113,38 +113,6 @@ HostPlacement PlacementOf(const CommandLine& line, const HostPicture& picture) {
   for (int i = 0; i < 3; ++i) placement.transparentColor[i] = picture.transparentColor[i];
   return placement;
 }
-
-// A build is one host session with its own animation: the state file lives in
-// a private folder, so the build neither sees nor ends an animation in
-// progress in the user's folder, two builds never meet, and nothing of it is
-// left behind. Palette and GIF names still mean the user's folder.
-struct PrivateStateFolder {
-  std::string path;
-  bool Make() {
-    const char* tmp = std::getenv("TMPDIR");
-    path = std::string(tmp && *tmp ? tmp : "/tmp") + "/agif-build-XXXXXX";
-    char full[PATH_MAX];
-    if (mkdtemp(&path[0]) == nullptr || realpath(path.c_str(), full) == nullptr) {
-      Say("cannot make a private folder for the animation (" + path + ")");
-      path.clear();
-      return false;
-    }
-    path = full;
-    setenv(kStateFolderSetting, path.c_str(), 1);
-    return true;
-  }
-  ~PrivateStateFolder() {
-    if (path.empty()) return;
-    unsetenv(kStateFolderSetting);
-    if (DIR* dir = opendir(path.c_str())) {
-      while (dirent* entry = readdir(dir))
-        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-          unlink((path + "/" + entry->d_name).c_str());
-      closedir(dir);
-    }
-    rmdir(path.c_str());
-  }
-};
 
 }  // namespace
 
@@ -290,6 +258,17 @@ bool ImagePlace(const CommandLine& line, const HostPicture& picture, int32_t& x,
   return true;
 }
 
+// The input image that `out` names too (the same file, also through links), or "".
+std::string InputNamedBy(const std::string& out, const std::vector<std::string>& images) {
+  struct stat target {};
+  if (stat(out.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return "";
+  for (const std::string& image : images) {
+    struct stat info {};
+    if (stat(image.c_str(), &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino) return image;
+  }
+  return "";
+}
+
 std::string DelayText(long long ms) { return std::to_string(std::min(ms, 655350LL)); }
 
 }  // namespace
@@ -310,6 +289,12 @@ int RunBuild(const CommandLine& line) {
   }
   if (!line.fields.file || line.fields.file->empty()) {
     Say("build needs the GIF file to write: -o OUT.gif");
+    return kExitUsage;
+  }
+  const std::string overwritten = InputNamedBy(*line.fields.file, images);
+  if (!overwritten.empty()) {
+    Say("-o " + *line.fields.file + " is the input image " + overwritten +
+        "; writing the GIF there would destroy it; name another file");
     return kExitUsage;
   }
   if (options.optimize) {
@@ -376,8 +361,12 @@ int RunBuild(const CommandLine& line) {
     return kExitUsage;
   }
 
+  // Palette and GIF names still mean the user's folder.
   PrivateStateFolder stateFolder;
-  if (!stateFolder.Make()) return kExitRefused;
+  if (!MakePrivateStateFolder(stateFolder, error)) {
+    Say(error);
+    return kExitRefused;
+  }
   // One host session with both plug-ins, so remembered entries carry from frame to frame.
   const LoadedPlugin* still = Load(kStillPluginFile);
   if (still == nullptr) return kExitRefused;
