@@ -16,6 +16,7 @@
 
 #include "host/FramePrep.h"
 #include "host/FrameList.h"
+#include "host/HostNotes.h"
 #include "host/Optimize.h"
 #include "host/PrivateStateFolder.h"
 #include "host/Progress.h"
@@ -100,6 +101,13 @@ int Report(const EffectOutcome& outcome, const HostOptions& host, bool printMess
   return kExitDone;
 }
 
+// Report, and after the messages the host's notes on what they mean here.
+int Told(const EffectOutcome& outcome, const CommandLine& line, const FieldOptions& fields) {
+  const int status = Report(outcome, line.host);
+  for (const std::string& hint : MessageHints(outcome.messages, line.command, fields)) Say(hint);
+  return status;
+}
+
 // Add Motion closes its dialog after one message only: the frame is fully cropped.
 // Every other Add Motion that OK closes stores its cell or writes the GIF, so
 // the state file tells it without reading the message.
@@ -129,9 +137,15 @@ int RunStill(const CommandLine& line) {
   if (!StartUser(line, terminal)) return kExitUsage;
   PrintNote(ShortDelayNote(line.fields.delay));
   ProgressStartFrame(1, 0);
-  int status = Report(RunEffect(*still, picture, PlacementOf(line, picture), StillScript(line.fields), 1, UserOf(line)),
-                      line.host);
-  if (status != kExitDone) PrintNote(LoopsNote(line.fields.loops));
+  const std::optional<AnimationState> before = AnimationInProgress();  // Add Still replaces it
+  int status = Told(RunEffect(*still, picture, PlacementOf(line, picture), StillScript(line.fields), 1, UserOf(line)),
+                    line, line.fields);
+  if (status != kExitDone) {
+    PrintNote(LoopsNote(line.fields.loops));
+    return status;
+  }
+  if (before) Say(ReplacedNote(*before));
+  if (!line.host.quiet) PrintNote(StoredNote(std::nullopt));
   return status;
 }
 
@@ -146,9 +160,12 @@ int RunMotion(const CommandLine& line) {
   PrintNote(ShortDelayNote(line.fields.delay));
   ProgressStartFrame(1, 0);
   bool autoCrop = line.fields.autoCrop.value_or(true);
-  return Report(
+  const std::optional<AnimationState> before = AnimationInProgress();
+  const int status = Told(
       RunEffect(*motion, picture, PlacementOf(line, picture), MotionScript(line.fields, autoCrop), 1, UserOf(line)),
-      line.host);
+      line, line.fields);
+  if (status == kExitDone && !line.host.quiet) PrintNote(StoredNote(before));
+  return status;
 }
 
 
@@ -395,9 +412,9 @@ int RunBuild(const CommandLine& line) {
   stillFields.frames = std::to_string(count);
   if (runs[0].count > 1) stillFields.delay = DelayText(frameMs * (long long)runs[0].count);
   ProgressStartFrame(1, count);
-  int status = Report(RunEffect(*still, frame.picture, PlacementOf(line, frame.picture), StillScript(stillFields), 1,
-                                user),
-                      line.host);
+  int status = Told(RunEffect(*still, frame.picture, PlacementOf(line, frame.picture), StillScript(stillFields), 1,
+                              user),
+                    line, stillFields);
   if (status != kExitDone) {
     PrintNote(LoopsNote(fields.loops));
     return status;
@@ -435,7 +452,8 @@ int RunBuild(const CommandLine& line) {
       if (!cellFields.dispose) cellFields.dispose = "none";
       HostPlacement placement = line.host.placement;
       for (int i = 0; i < 3; ++i) placement.transparentColor[i] = cell.transparentColor[i];
-      status = Report(RunEffect(*motion, cell, placement, MotionScript(cellFields, false), uint32_t(k), user), line.host);
+      status = Told(RunEffect(*motion, cell, placement, MotionScript(cellFields, false), uint32_t(k), user), line,
+                    cellFields);
       if (status != kExitDone) return status;
       continue;
     }
@@ -450,7 +468,7 @@ int RunBuild(const CommandLine& line) {
       ProgressStartFrame(k, count);
       outcome = RunEffect(*motion, frame.picture, placement, MotionScript(fields, false), uint32_t(k), user);
     }
-    status = Report(outcome, line.host);
+    status = Told(outcome, line, fields);
     if (status != kExitDone) return status;
   }
   struct stat info {};
