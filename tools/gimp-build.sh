@@ -15,7 +15,7 @@ build=${AGIF_BUILD_DIR:-$here/build}
 
 usage() {
   echo "gimp-build: $1" >&2
-  echo "usage: tools/gimp-build.sh -o OUT.gif [field options of agif build] IMAGE..." >&2
+  echo "usage: tools/gimp-build.sh [-v] -o OUT.gif [field options of agif build] IMAGE..." >&2
   exit 2
 }
 
