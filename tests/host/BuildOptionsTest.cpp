@@ -465,7 +465,8 @@ TEST_F(BuildTest, CommandLineSaysWhatToDo) {
   EXPECT_EQ(help.status, 0);
   for (const char* text : {"on by default, --no-auto-crop turns it off", "Expand & Store: paste the image",
                            "skip similar locals: a frame whose colour table", "nothing acts on it", "(default 1000)",
-                           "2 to 99 images", "--quality", "--optimize", "--fps", "--resize", "natural name order"})
+                           "2 to 99 images", "--quality", "--optimize", "--fps", "--resize", "natural name order",
+                           "Implies --quality for the changed pixels"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
 }
 
