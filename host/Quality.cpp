@@ -42,6 +42,28 @@ std::vector<liq_color> RgbaOf(const HostPicture& picture, bool holes, const uint
   return rgba;
 }
 
+// Pixel (x, y) of the picture, counted from its top row, as libimagequant takes it.
+liq_color RgbaAt(const HostPicture& picture, size_t x, size_t y, bool holes, const uint8_t holeColor[3]) {
+  const size_t w = size_t(picture.width), h = size_t(picture.height);
+  const uint8_t* p = picture.pixels.data() + ((h - 1 - y) * w + x) * 3;
+  if (IsHole(p, holes, holeColor)) return liq_color{0, 0, 0, 0};
+  return liq_color{p[2], p[1], p[0], 255};
+}
+
+// libimagequant reads the frame row by row from the picture itself, so no
+// second copy of the frame is held while it works.
+struct RowSource {
+  const HostPicture* picture = nullptr;
+  bool holes = false;
+  const uint8_t* holeColor = nullptr;
+};
+
+void ReadRow(liq_color out[], int row, int width, void* user) {
+  const RowSource& source = *static_cast<const RowSource*>(user);
+  for (int x = 0; x < width; ++x)
+    out[x] = RgbaAt(*source.picture, size_t(x), size_t(row), source.holes, source.holeColor);
+}
+
 struct Liq {
   liq_attr* attr = nullptr;
   liq_image* image = nullptr;
@@ -57,22 +79,32 @@ struct Liq {
 // OpenMP team (when it was built with one) would only compete with them, and
 // spins on a busy machine. The OpenMP runtime is the one libimagequant brought
 // in, so it is looked up, not linked.
-void OneOpenMpThreadHere() {
-  using SetThreads = void (*)(int);
-  static const SetThreads set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
-  if (set) set(1);
+using SetOpenMpThreads = void (*)(int);
+SetOpenMpThreads OpenMpThreadSetter() {
+  static const SetOpenMpThreads set = reinterpret_cast<SetOpenMpThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  return set;
 }
 
-// Quality 0..100 (libimagequant never refuses a frame) at speed 5: as good
-// as the slower settings to a tenth of a dB; speed 6 and above lose 1 to 2 dB
-// on video and photographs.
+// Quality 0..100 (libimagequant never refuses a frame) at speed 7 with the
+// dither map (which keeps the dithering off edges and flat areas): within
+// 0.1 to 0.4 dB of speed 5 in half the quantization time. libimagequant keeps
+// that map at speed 7 only when it may run more than one OpenMP thread, so it
+// is told two while the speed is set and then held to one. Without OpenMP
+// there is no map at speed 7, and speed 5 keeps it; faster settings lose 1 to
+// 3 dB on video and photographs.
 liq_attr* MakeAttr(int colors) {
-  OneOpenMpThreadHere();
+  const SetOpenMpThreads set = OpenMpThreadSetter();
   liq_attr* attr = liq_attr_create();
   if (attr == nullptr) return nullptr;
   liq_set_max_colors(attr, std::clamp(colors, 2, 256));
   liq_set_quality(attr, 0, 100);
-  liq_set_speed(attr, 5);
+  if (set) {
+    set(2);
+    liq_set_speed(attr, 7);
+  } else {
+    liq_set_speed(attr, 5);
+  }
+  if (set) set(1);
   return attr;
 }
 
@@ -161,7 +193,6 @@ bool FinishSharedPalette(SharedPaletteBuilder& builder, int limit, std::vector<u
 bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool holes, const uint8_t holeColor[3],
                          const std::vector<uint8_t>* palette, std::string& error) {
   if (limit < 2) limit = 2;
-  std::vector<liq_color> rgba = RgbaOf(picture, holes, holeColor);
   const size_t w = size_t(picture.width), h = size_t(picture.height);
   // The palette of a large frame comes from every other pixel of every other
   // row (every third of every third on a very large one): as good for the
@@ -169,18 +200,17 @@ bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool hol
   const size_t step = w * h >= kSampledPixels * 16 ? 3 : w * h >= kSampledPixels ? 2 : 1;
   const bool sampled = palette == nullptr && step > 1 && w >= step && h >= step;
   std::vector<liq_color> sample;
+  bool anyHole = false;
   if (sampled) {
     sample.reserve((w / step) * (h / step));
     for (size_t y = 0; y + step <= h; y += step)
-      for (size_t x = 0; x + step <= w; x += step) sample.push_back(rgba[y * w + x]);
+      for (size_t x = 0; x + step <= w; x += step) {
+        sample.push_back(RgbaAt(picture, x, y, holes, holeColor));
+        anyHole = anyHole || sample.back().a == 0;
+      }
+  } else {
+    for (size_t i = 0; i < w * h && !anyHole; ++i) anyHole = IsHole(picture.pixels.data() + 3 * i, holes, holeColor);
   }
-  const std::vector<liq_color>& source = sampled ? sample : rgba;
-  bool anyHole = false;
-  for (const liq_color& c : source)
-    if (c.a == 0) {
-      anyHole = true;
-      break;
-    }
   // libimagequant gives the holes a palette entry of their own.
   const int entries = limit + (anyHole ? 1 : 0);
   Liq liq;
@@ -189,7 +219,8 @@ bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool hol
     error = "libimagequant could not start";
     return false;
   }
-  liq.image = liq_image_create_rgba(liq.attr, rgba.data(), picture.width, picture.height, 0);
+  RowSource rows{&picture, holes, holeColor};
+  liq.image = liq_image_create_custom(liq.attr, ReadRow, &rows, picture.width, picture.height, 0);
   liq_image* sampleImage =
       sampled ? liq_image_create_rgba(liq.attr, sample.data(), int(w / step), int(h / step), 0) : nullptr;
   if (liq.image == nullptr || (sampled && sampleImage == nullptr)) {
@@ -222,7 +253,7 @@ bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool hol
     const uint8_t* in = indices.data() + y * w;
     for (size_t x = 0; x < w; ++x) {
       uint8_t* p = row + 3 * x;
-      if (rgba[y * w + x].a == 0) continue;  // a hole stays a hole
+      if (IsHole(p, holes, holeColor)) continue;  // a hole stays a hole
       const liq_color& c = colors->entries[in[x]];
       if (c.a < 128) continue;  // cannot happen for an opaque pixel; leave it untouched
       p[0] = c.b;
