@@ -5,7 +5,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <set>
 
@@ -37,7 +39,8 @@ const char* const kMainExamples =
     "\n"
     "Exit status: 0 done; 1 the plug-in refused (its message is printed), a frame was\n"
     "fully cropped, or the dialog was cancelled; 2 bad command line or unreadable image.\n"
-    "Plug-ins are loaded from AGIF_PLUGIN_DIR, else from beside the agif program.\n";
+    "Plug-ins are loaded from AGIF_PLUGIN_DIR, else from beside the agif program (installed:\n"
+    "../lib/agif from it).\n";
 
 // Text options whose value may be empty. CLI11 takes no empty value, so
 // `--delay=` and `--delay ""` reach it as a marker that stands for the empty
@@ -113,6 +116,20 @@ CLI::Validator ListOf(size_t count, long low, long high, const std::string& what
       "");
 }
 
+// Option names without CLI11's "{false}" after an off form, which reads as
+// the default; the help text says what the default is.
+struct HelpFormatter : CLI::Formatter {
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    std::string name = CLI::Formatter::make_option_name(option, positional);
+    for (size_t open; (open = name.find('{')) != std::string::npos;) {
+      const size_t close = name.find('}', open);
+      if (close == std::string::npos) break;
+      name.erase(open, close - open + 1);
+    }
+    return name;
+  }
+};
+
 // A check box option: CLI11 fills `value`, the last of the on and off forms
 // given wins; `target` stays unset when neither is given.
 struct BoxOption {
@@ -152,23 +169,25 @@ void AddBox(Options& raw, CLI::App* app, const std::string& on, const std::strin
 
 void AddStillFields(Options& raw, CLI::App* app, FieldOptions& f, bool withFrames) {
   std::vector<CLI::Option*> before = app->get_options();
-  AddText(raw, app, "-o,--file", f.file, "GIF file to write (File Name)", "NAME");
+  AddText(raw, app, "-o,--file", f.file, "GIF file to write (File Name); - is standard output", "NAME");
   if (withFrames) AddText(raw, app, "-n,--frames", f.frames, "number of frames of the animation, 2..99 (Num Frames; default 3)", "N");
   AddBox(raw, app, "--cycle", "--no-cycle", f.cycle, "loop the animation (Cycle; on by default, --no-cycle turns it off)");
   AddText(raw, app, "--loops", f.loops,
           "repeat count written into the file; players show the animation once more than that; -1 repeats for ever "
-          "(default -1)");
+          "(default -1)",
+          "NUMBER");
   AddText(raw, app, "--palette", f.palette,
           "named palette PALETTE/NAME.PAL that supplies the transparent colour (default: none)", "NAME");
-  AddText(raw, app, "--transparent-index", f.transparentIndex, "palette entry 0..199 shown as transparent (needs --palette; default: none)");
+  AddText(raw, app, "--transparent-index", f.transparentIndex, "palette entry 0..199 shown as transparent (needs --palette; default: none)",
+          "INDEX");
   AddBox(raw, app, "--remap", "", f.remap,
          "tick Attempt remap: the box is stored in the animation file, but nothing acts on it, so no colour "
          "changes (off by default)");
   AddBox(raw, app, "--skip-similar-locals", "--no-skip-similar-locals", f.skipSimilarLocals,
          "skip similar locals: a frame whose colour table is the same as the first frame's uses that one instead "
          "of storing its own, so the file is smaller (on by default, --no-skip-similar-locals turns it off)");
-  AddText(raw, app, "--size-w", f.sizeW, "keep only the left TEXT pixel columns of every frame (blank: all)");
-  AddText(raw, app, "--size-h", f.sizeH, "keep only the top TEXT pixel rows of every frame (blank: all)");
+  AddText(raw, app, "--size-w", f.sizeW, "keep only the left N pixel columns of every frame (blank: all)", "N");
+  AddText(raw, app, "--size-h", f.sizeH, "keep only the top N pixel rows of every frame (blank: all)", "N");
   AddText(raw, app, "--cell-comment", f.cellComment, "comment of the first frame (default: none)");
   AddText(raw, app, "--gif-comment", f.gifComment, "comment of the GIF file (default: none)");
   GroupNewOptions(app, before, "Add Still fields (dialog 100)");
@@ -176,8 +195,9 @@ void AddStillFields(Options& raw, CLI::App* app, FieldOptions& f, bool withFrame
 
 void AddMotionFields(Options& raw, CLI::App* app, FieldOptions& f) {
   std::vector<CLI::Option*> before = app->get_options();
-  AddText(raw, app, "--x", f.x, "cell position from the left of frame 1 (default: the --offset x)");
-  AddText(raw, app, "--y", f.y, "cell position from the top of frame 1 (default: from --offset and --base-height)");
+  AddText(raw, app, "--x", f.x, "cell position from the left of frame 1 (default: the --offset x)", "NUMBER");
+  AddText(raw, app, "--y", f.y, "cell position from the top of frame 1 (default: from --offset and --base-height)",
+          "NUMBER");
   AddBox(raw, app, "--auto-crop", "--no-auto-crop", f.autoCrop,
          "trim the cell to what differs from frame 1 (Auto-Crop; on by default, --no-auto-crop turns it off)");
   AddBox(raw, app, "--expand", "", f.expand,
@@ -195,8 +215,8 @@ void AddMotionFields(Options& raw, CLI::App* app, FieldOptions& f) {
 void AddCommonFields(Options& raw, CLI::App* app, FieldOptions& f) {
   std::vector<CLI::Option*> before = app->get_options();
   AddText(raw, app, "--delay", f.delay,
-          "how long the frame shows, in milliseconds, stored in hundredths of a second (default 1000)");
-  AddText(raw, app, "--max-colors", f.maxColors, "colour limit 4..256 of a frame (default blank: 256)");
+          "how long the frame shows, in milliseconds, stored in hundredths of a second (default 1000)", "MS");
+  AddText(raw, app, "--max-colors", f.maxColors, "colour limit 4..256 of a frame (default blank: 256)", "NUMBER");
   GroupNewOptions(app, before, "Fields of both dialogs");
 }
 
@@ -247,7 +267,14 @@ void AddBuildOptions(CLI::App* app, BuildOptions& build, Options& raw) {
       ->group(group);
   app->add_option("--fps", raw.fps, "frames per second: the delay is 1000/N ms, to the nearest 10 ms a GIF stores")
       ->type_name("N")
-      ->check(CLI::Range(1, 100))
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            long value = 0;
+            return ParseIntegers(text, 1, 1, 100, &value)
+                       ? std::string()
+                       : "must be a whole number of frames per second, 1 to 100; got \"" + text + "\"";
+          },
+          ""))
       ->group(group);
   app->add_option("--resize", raw.resize, "scale every image to W x H pixels (Mitchell/Catmull-Rom filter)")
       ->type_name("WxH")
@@ -259,8 +286,16 @@ void AddBuildOptions(CLI::App* app, BuildOptions& build, Options& raw) {
           ""))
       ->group(group);
   app->add_option("--scale", raw.scale, "scale every image by F (0.5 halves each side)")
-      ->type_name("F")
-      ->check(CLI::PositiveNumber)
+      ->type_name("NUMBER")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            return !text.empty() && *end == '\0' && value > 0 && std::isfinite(value)
+                       ? std::string()
+                       : "must be a positive number (0.5 halves each side); got \"" + text + "\"";
+          },
+          ""))
       ->group(group);
 }
 
@@ -333,6 +368,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
   app.footer(kMainExamples);
   app.set_version_flag("--version", std::string("agif ") + AGIF_VERSION);
   app.require_subcommand(1, 1);
+  app.formatter(std::make_shared<HelpFormatter>());
   app.fallthrough(false);
 
   Options raw;
@@ -404,6 +440,10 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
     int code = app.exit(e);
     return code == 0 ? 0 : 2;
   }
+  if (build->count("--scale") && build->count("--resize")) {
+    std::fprintf(stderr, "agif: --scale and --resize both set the size; give one of them\n");
+    return 2;
+  }
   for (CLI::App* sub : {still, motion, build, demo, plugins}) {
     if (sub->parsed()) {
       line.command = sub->get_name();
@@ -415,6 +455,8 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
     if (box.option->count() > 0) *box.target = *box.value;
   for (std::optional<std::string>* text : raw.texts)
     if (*text && **text == kEmptyMarker) **text = "";
+  // `-o -` is standard output, written in place as -o /dev/stdout is.
+  if (line.fields.file && *line.fields.file == "-") line.fields.file = "/dev/stdout";
   const std::string trouble = FieldOptionTrouble(line.fields);
   if (!trouble.empty()) {
     std::fprintf(stderr, "agif: %s\n", trouble.c_str());

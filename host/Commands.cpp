@@ -3,7 +3,6 @@
 #include "host/Commands.h"
 #include "host/ScratchRegistration.h"
 
-#include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +17,9 @@
 #include "host/CellPipeline.h"
 #include "host/FramePrep.h"
 #include "host/FrameList.h"
+#include "host/HostNotes.h"
 #include "host/Optimize.h"
+#include "host/PrivateStateFolder.h"
 #include "host/Progress.h"
 #include "pm/terminal/TerminalFrontEnd.h"
 
@@ -101,6 +102,13 @@ int Report(const EffectOutcome& outcome, const HostOptions& host, bool printMess
   return kExitDone;
 }
 
+// Report, and after the messages the host's notes on what they mean here.
+int Told(const EffectOutcome& outcome, const CommandLine& line, const FieldOptions& fields) {
+  const int status = Report(outcome, line.host);
+  for (const std::string& hint : MessageHints(outcome.messages, line.command, fields)) Say(hint);
+  return status;
+}
+
 // Add Motion closes its dialog after one message only: the frame is fully cropped.
 // Every other Add Motion that OK closes stores its cell or writes the GIF, so
 // the state file tells it without reading the message.
@@ -114,38 +122,6 @@ HostPlacement PlacementOf(const CommandLine& line, const HostPicture& picture) {
   for (int i = 0; i < 3; ++i) placement.transparentColor[i] = picture.transparentColor[i];
   return placement;
 }
-
-// A build is one host session with its own animation: the state file lives in
-// a private folder, so the build neither sees nor ends an animation in
-// progress in the user's folder, two builds never meet, and nothing of it is
-// left behind. Palette and GIF names still mean the user's folder.
-struct PrivateStateFolder {
-  std::string path;
-  bool Make() {
-    const char* tmp = std::getenv("TMPDIR");
-    path = std::string(tmp && *tmp ? tmp : "/tmp") + "/agif-build-XXXXXX";
-    char full[PATH_MAX];
-    if (mkdtemp(&path[0]) == nullptr || realpath(path.c_str(), full) == nullptr) {
-      Say("cannot make a private folder for the animation (" + path + ")");
-      path.clear();
-      return false;
-    }
-    path = full;
-    setenv(kStateFolderSetting, path.c_str(), 1);
-    return true;
-  }
-  ~PrivateStateFolder() {
-    if (path.empty()) return;
-    unsetenv(kStateFolderSetting);
-    if (DIR* dir = opendir(path.c_str())) {
-      while (dirent* entry = readdir(dir))
-        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-          unlink((path + "/" + entry->d_name).c_str());
-      closedir(dir);
-    }
-    rmdir(path.c_str());
-  }
-};
 
 }  // namespace
 
@@ -162,9 +138,15 @@ int RunStill(const CommandLine& line) {
   if (!StartUser(line, terminal)) return kExitUsage;
   PrintNote(ShortDelayNote(line.fields.delay));
   ProgressStartFrame(1, 0);
-  int status = Report(RunEffect(*still, picture, PlacementOf(line, picture), StillScript(line.fields), 1, UserOf(line)),
-                      line.host);
-  if (status != kExitDone) PrintNote(LoopsNote(line.fields.loops));
+  const std::optional<AnimationState> before = AnimationInProgress();  // Add Still replaces it
+  int status = Told(RunEffect(*still, picture, PlacementOf(line, picture), StillScript(line.fields), 1, UserOf(line)),
+                    line, line.fields);
+  if (status != kExitDone) {
+    PrintNote(LoopsNote(line.fields.loops));
+    return status;
+  }
+  if (before) Say(ReplacedNote(*before));
+  if (!line.host.quiet) PrintNote(StoredNote(std::nullopt));
   return status;
 }
 
@@ -179,9 +161,12 @@ int RunMotion(const CommandLine& line) {
   PrintNote(ShortDelayNote(line.fields.delay));
   ProgressStartFrame(1, 0);
   bool autoCrop = line.fields.autoCrop.value_or(true);
-  return Report(
+  const std::optional<AnimationState> before = AnimationInProgress();
+  const int status = Told(
       RunEffect(*motion, picture, PlacementOf(line, picture), MotionScript(line.fields, autoCrop), 1, UserOf(line)),
-      line.host);
+      line, line.fields);
+  if (status == kExitDone && !line.host.quiet) PrintNote(StoredNote(before));
+  return status;
 }
 
 
@@ -291,6 +276,17 @@ bool ImagePlace(const CommandLine& line, const HostPicture& picture, int32_t& x,
   return true;
 }
 
+// The input image that `out` names too (the same file, also through links), or "".
+std::string InputNamedBy(const std::string& out, const std::vector<std::string>& images) {
+  struct stat target {};
+  if (stat(out.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return "";
+  for (const std::string& image : images) {
+    struct stat info {};
+    if (stat(image.c_str(), &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino) return image;
+  }
+  return "";
+}
+
 std::string DelayText(long long ms) { return std::to_string(std::min(ms, 655350LL)); }
 
 }  // namespace
@@ -311,6 +307,12 @@ int RunBuild(const CommandLine& line) {
   }
   if (!line.fields.file || line.fields.file->empty()) {
     Say("build needs the GIF file to write: -o OUT.gif");
+    return kExitUsage;
+  }
+  const std::string overwritten = InputNamedBy(*line.fields.file, images);
+  if (!overwritten.empty()) {
+    Say("-o " + *line.fields.file + " is the input image " + overwritten +
+        "; writing the GIF there would destroy it; name another file");
     return kExitUsage;
   }
   if (options.optimize) {
@@ -354,7 +356,8 @@ int RunBuild(const CommandLine& line) {
   prep.size = options.size;
   prep.quality = options.quality;
   // The plug-in keeps a cropped cell's colours exactly only when they fit,
-  // so --optimize reduces the frames that do not (the others stay as they are).
+  // so --optimize reduces the changed pixels of the cells that do not (the
+  // others stay as they are).
   if (options.optimize) prep.quality.enabled = true;
   prep.colorLimit = ColorLimitOfField(fields.maxColors);
   if (prep.quality.enabled && prep.quality.sharedPalette && !MakeSharedPalette(images, prep, error)) {
@@ -377,8 +380,12 @@ int RunBuild(const CommandLine& line) {
     return kExitUsage;
   }
 
+  // Palette and GIF names still mean the user's folder.
   PrivateStateFolder stateFolder;
-  if (!stateFolder.Make()) return kExitRefused;
+  if (!MakePrivateStateFolder(stateFolder, error)) {
+    Say(error);
+    return kExitRefused;
+  }
   // One host session with both plug-ins, so remembered entries carry from frame to frame.
   const LoadedPlugin* still = Load(kStillPluginFile);
   if (still == nullptr) return kExitRefused;
@@ -424,9 +431,9 @@ int RunBuild(const CommandLine& line) {
   stillFields.frames = std::to_string(count);
   if (runs[0].count > 1) stillFields.delay = DelayText(frameMs * (long long)runs[0].count);
   ProgressStartFrame(1, count);
-  int status = Report(RunEffect(*still, frame.picture, PlacementOf(line, frame.picture), StillScript(stillFields), 1,
-                                user),
-                      line.host);
+  int status = Told(RunEffect(*still, frame.picture, PlacementOf(line, frame.picture), StillScript(stillFields), 1,
+                              user),
+                    line, stillFields);
   if (status != kExitDone) {
     PrintNote(LoopsNote(fields.loops));
     return status;
@@ -452,7 +459,8 @@ int RunBuild(const CommandLine& line) {
       if (!cellFields.dispose) cellFields.dispose = "none";
       HostPlacement placement = line.host.placement;
       for (int i = 0; i < 3; ++i) placement.transparentColor[i] = cell.picture.transparentColor[i];
-      status = Report(RunEffect(*motion, cell.picture, placement, MotionScript(cellFields, false), uint32_t(k), user), line.host);
+      status = Told(RunEffect(*motion, cell.picture, placement, MotionScript(cellFields, false), uint32_t(k), user),
+                    line, cellFields);
       if (status != kExitDone) return status;
       continue;
     }
@@ -473,7 +481,7 @@ int RunBuild(const CommandLine& line) {
       ProgressStartFrame(k, count);
       outcome = RunEffect(*motion, frame.picture, placement, MotionScript(fields, false), uint32_t(k), user);
     }
-    status = Report(outcome, line.host);
+    status = Told(outcome, line, fields);
     if (status != kExitDone) return status;
   }
   struct stat info {};

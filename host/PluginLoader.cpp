@@ -33,7 +33,12 @@ std::string ProgramDirectory() {
 std::string PluginDirectory() {
   const char* dir = std::getenv("AGIF_PLUGIN_DIR");
   if (dir != nullptr && *dir != '\0') return dir;
-  return ProgramDirectory();
+  // Installed, the plug-ins are in lib/agif beside bin/agif.
+  const std::string beside = ProgramDirectory();
+  const std::string installed = beside + "/../lib/agif";
+  if (access((beside + "/agstill.so").c_str(), F_OK) != 0 && access((installed + "/agstill.so").c_str(), F_OK) == 0)
+    return installed;
+  return beside;
 }
 
 const LoadedPlugin* LoadPlugin(const std::string& dir, const char* fileName, std::string& error) {

@@ -16,7 +16,8 @@ struct LoadedPlugin {
   PluginEntryPointFn entry = nullptr;
 };
 
-// The folder in AGIF_PLUGIN_DIR, or else the folder of the running program.
+// The folder in AGIF_PLUGIN_DIR, else the folder of the running program, or
+// ../lib/agif from it when the plug-ins are there (an installed agif).
 std::string PluginDirectory();
 // The folder of the running program ("." when it cannot be told).
 std::string ProgramDirectory();

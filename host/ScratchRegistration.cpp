@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 const LoadedPlugin* LoadPluginInScratch(const std::string& dir, const char* fileName, std::string& error) {
   std::string where = dir;
@@ -17,7 +19,8 @@ const LoadedPlugin* LoadPluginInScratch(const std::string& dir, const char* file
     return nullptr;
   }
   if (mkdtemp(&scratch[0]) == nullptr || chdir(scratch.c_str()) != 0) {
-    error = "cannot make a scratch directory to register " + std::string(fileName) + " in (" + scratch + ")";
+    error = "cannot make a scratch directory to register " + std::string(fileName) + " in (" + scratch + ": " +
+            std::strerror(errno) + ")";
     close(here);
     return nullptr;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <set>
@@ -448,6 +449,11 @@ TEST_F(BuildTest, CommandLineSaysWhatToDo) {
       {{"still", "-o", "x.gif", "--loops", "0", "f1.png"}, 1, "--loops -1 repeats it for ever", ""},
       {{"build", "-o", "x.gif", "f1.png", "f2.png"}, 0, "", "WrGIF"},
       {{"build", "-v", "-o", "x.gif", "f1.png", "f2.png"}, 0, "WrGIF", ""},
+      {{"build", "-o", "x.gif", "--scale", "-1", "f1.png", "f2.png"}, 2, "--scale: must be a positive number", "e+308"},
+      {{"build", "-o", "x.gif", "--scale", "0", "f1.png", "f2.png"}, 2, "--scale: must be a positive number", "e+308"},
+      {{"build", "-o", "x.gif", "--fps", "2.5", "f1.png", "f2.png"}, 2, "--fps: must be a whole number", "in range"},
+      {{"build", "-o", "x.gif", "--scale", "2", "--resize", "8x8", "f1.png", "f2.png"}, 2,
+       "--scale and --resize both set the size", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -466,8 +472,38 @@ TEST_F(BuildTest, CommandLineSaysWhatToDo) {
   for (const char* text : {"on by default, --no-auto-crop turns it off", "Expand & Store: paste the image",
                            "skip similar locals: a frame whose colour table", "nothing acts on it", "(default 1000)",
                            "2 to 99 images", "--quality", "--optimize", "--fps", "--resize", "natural name order",
-                           "Implies --quality for the changed pixels"})
+                           "Implies --quality for the changed pixels",
+                           "--cycle,--no-cycle ", "--loops NUMBER", "--delay MS", "--max-colors NUMBER",
+                           "--scale NUMBER", "--resize WxH", "--x NUMBER", "- is standard output"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  // The off forms carry no "{false}" that reads as their default.
+  EXPECT_EQ(help.out.find("{false}"), std::string::npos) << help.out;
+}
+
+// -o naming one of the images, by any name of the same file, is refused and
+// the image is left as it was.
+TEST_F(BuildTest, TheGifNeverOverwritesAnInput) {
+  std::vector<std::string> images = Write("f", {TerminalFrame(0), TerminalFrame(1)});
+  ASSERT_EQ(symlink("f2.png", (dir / "link.png").c_str()), 0);
+  ASSERT_EQ(link((dir / "f2.png").c_str(), (dir / "hard.png").c_str()), 0);
+  ASSERT_EQ(mkdir((dir / "frames").c_str(), 0700), 0);
+  ASSERT_EQ(rename((dir / "hard.png").c_str(), (dir / "frames/f9.png").c_str()), 0);
+  const std::string before = ReadWholeFile(dir / "f2.png");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-o", "f2.png", "f1.png", "f2.png"},
+           {"-o", "./f2.png", "f1.png", "f2.png"},
+           {"-o", "link.png", "f1.png", "f2.png"},
+           {"-o", "f2.png", "f1.png", "link.png"},
+           {"-o", "f2.png", "f1.png", "frames"},  // a hard link inside a folder of images
+       }) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    std::vector<std::string> words = {"build", "-q"};
+    words.insert(words.end(), args.begin(), args.end());
+    AgifRun run = RunAgif(dir.path, words);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("is the input image"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(dir / "f2.png"), before);
+  }
 }
 
 TEST(FrameListTest, NaturalOrder) {

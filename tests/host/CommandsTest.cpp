@@ -417,4 +417,70 @@ TEST_F(AgifTest, HelpVersionAndInteractive) {
   EXPECT_EQ(bad.status, 2);
 }
 
+// After the plug-in's message, a host note on what it means for this command
+// line; the plug-in's own text stays as it is.
+TEST_F(AgifTest, HostNotesTellWhyAMessageCame) {
+  const std::string a = Frame("a.png", 0, 0);
+  ASSERT_EQ(mkdir((dir / "gifs").c_str(), 0755), 0);
+  const struct {
+    const char* name;
+    bool inProgress;  // an animation of a.png in progress first
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    const char* message;
+    std::string note;
+  } cases[] = {
+      {"folder missing", false, {"still", "-o", "no/such/x.gif", a}, {}, "GIF File name invalid.",
+       "agif: note: -o no/such/x.gif: the folder no/such does not exist\n"},
+      {"a folder", false, {"still", "-o", "gifs", a}, {}, "GIF File name invalid.",
+       "agif: note: -o gifs is a folder; name a file in it\n"},
+      {"palette", false, {"still", "-o", "x.gif", "--palette", "sky", a}, {}, "Palette not found;",
+       "agif: note: --palette sky: looked for " + dir / "PALETTE/sky.PAL"},
+      {"no animation", false, {"motion", a}, {}, "You have not defined the GIF image;", "start one with `agif still"},
+      {"fully cropped", true, {"motion", a}, {}, "Subimage is fully cropped;",
+       "it equals frame 1, or it lies off the screen; --no-auto-crop stores it anyway\n"},
+      {"TMPDIR missing", false, {"build", "-o", "x.gif", a, Frame("b.png", 5, 5)}, {"TMPDIR=" + dir / "none"}, "",
+       "cannot make a private folder for the animation in " + dir / "none" + " (No such file or directory)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((dir / kStateFile).c_str());
+    if (c.inProgress) {
+      ASSERT_EQ(Agif({"still", "-q", "-o", "x.gif", "-n", "2", a}).status, 0);
+    }
+    AgifRun run = Agif(c.args, c.env);
+    EXPECT_NE(run.status, 0);
+    const size_t message = run.err.find(c.message), note = run.err.find(c.note);
+    ASSERT_NE(note, std::string::npos) << run.err;
+    EXPECT_LT(message, note) << "the note comes after the message\n" << run.err;
+  }
+}
+
+// still and motion say what they stored; Add Still replacing an animation in
+// progress is told, with what the animation had.
+TEST_F(AgifTest, StillAndMotionSayWhatTheyDid) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } steps[] = {
+      {{"still", "-o", "a.gif", "-n", "3", Frame("a.png", 0, 0)}, "agif: frame 1 of 3 stored\n"},
+      {{"motion", Frame("b.png", 5, 5)}, "agif: frame 2 of 3 stored\n"},
+      {{"still", "-o", "b.gif", "-n", "2", Frame("c.png", 9, 9)},
+       "agif: note: the animation in progress (a.gif, 2 of 3 frames stored) was replaced by this one\n"
+       "agif: frame 1 of 2 stored\n"},
+      {{"motion", "b.png"}, "agif: frame 2 of 2 stored; the GIF b.gif was written\n"},
+      {{"still", "-q", "-o", "c.gif", "-n", "2", "a.png"}, ""},
+      {{"motion", "-q", "b.png"}, ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::PrintToString(step.args));
+    AgifRun run = Agif(step.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, step.says);
+  }
+  EXPECT_TRUE(FileExists(dir / "b.gif"));
+  EXPECT_TRUE(FileExists(dir / "c.gif"));
+  EXPECT_FALSE(FileExists(dir / "a.gif"));
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 // not be written can be added again.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,9 +46,11 @@ struct OneFolderTest : ::testing::Test {
   }
   AgifRun Agif(const std::vector<std::string>& args) { return RunAgif(dir.path, args); }
   // Starts agif in the folder without waiting for it; its output is dropped.
-  pid_t StartAgif(const std::vector<std::string>& args) {
+  // `extra` adds variables ("NAME=value").
+  pid_t StartAgif(const std::vector<std::string>& args, const std::vector<std::string>& extra = {}) {
     const std::string program = AgifProgram();
-    const std::vector<std::string> env = SanitizerEnvironment(LogPrefix());
+    std::vector<std::string> env = SanitizerEnvironment(LogPrefix());
+    env.insert(env.end(), extra.begin(), extra.end());
     pid_t child = fork();
     if (child == 0) {
       int null = open("/dev/null", O_RDWR);
@@ -208,6 +212,55 @@ TEST_F(OneFolderTest, APipeClosedEarlyLeavesTheLastFrameToAddAgain) {
   ASSERT_TRUE(gif.ok) << gif.error;
   EXPECT_EQ(gif.frames.size(), 3u);
   EXPECT_GT(ReadWholeFile(dir / "got.gif").size(), size_t{1} << 17);
+}
+
+// A build ended by a signal takes its private folder with it, and a build
+// removes the private folders that builds killed outright left behind, but
+// not those of a build still running.
+TEST_F(OneFolderTest, AnInterruptedBuildLeavesNoPrivateFolder) {
+  auto noise = [&](const std::string& name, uint32_t seed) {
+    std::vector<uint8_t> rgb(320 * 240 * 3);
+    for (uint8_t& v : rgb) v = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+    WriteFile(dir / name, EncodePng({320, 240, PNG_COLOR_TYPE_RGB, 8, false, rgb, {}, {}}));
+    return name;
+  };
+  noise("a.png", 1);
+  noise("b.png", 2);
+  const std::string tmp = dir / "tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((dir / "out.gif").c_str(), 0600), 0);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    pid_t build = StartAgif({"build", "-q", "-o", "out.gif", "a.png", "b.png"}, {"TMPDIR=" + tmp});
+    // The GIF is larger than a pipe holds: once its first bytes are read, the
+    // build waits for the reader, with both frames in its private folder.
+    int in = open((dir / "out.gif").c_str(), O_RDONLY);
+    ASSERT_GE(in, 0);
+    char signature[6];
+    ASSERT_EQ(read(in, signature, sizeof signature), 6);
+    EXPECT_EQ(ListDir(tmp).size(), 1u);
+    kill(build, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(build, &status, 0), build);
+    close(in);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(ListDir(tmp), std::vector<std::string>{});
+  }
+  unlink((dir / "out.gif").c_str());
+
+  // One left by a build killed outright, one of a build that still holds it,
+  // and one of another program.
+  for (const char* name : {"agif-build-killed", "agif-build-running", "other-keep"}) {
+    ASSERT_EQ(mkdir((tmp + "/" + name).c_str(), 0700), 0);
+    WriteFile(tmp + "/" + name + "/" + kStateFile, std::string(4096, 'x'));
+  }
+  int running = open((tmp + "/agif-build-running").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(running, LOCK_EX), 0);
+  pid_t build = StartAgif({"build", "-q", "-o", "small.gif", Frame("s1.png", 1, 1), Frame("s2.png", 9, 5)},
+                          {"TMPDIR=" + tmp});
+  EXPECT_EQ(Finish(build), 0);
+  close(running);
+  EXPECT_EQ(ListDir(tmp), (std::vector<std::string>{"agif-build-running", "other-keep"}));
 }
 
 }  // namespace

@@ -113,6 +113,9 @@ TEST_F(AgifTargets, DevStdoutWritesIntoTheFileItIsRedirectedTo) {
       {"standard error", "printf KEEP >out; \"$AGIF\" build -q -o /dev/stderr a.ppm b.ppm 2>>out"},
       {"in two calls", "printf KEEP >out; \"$AGIF\" still -q -o /dev/stdout -n 2 a.ppm && "
                        "\"$AGIF\" motion -q b.ppm >>out"},
+      // `-o -` is standard output.
+      {"dash", "printf KEEP >out; \"$AGIF\" build -q -o - a.ppm b.ppm >>out"},
+      {"dash in two calls", "printf KEEP >out; \"$AGIF\" still -q -o - -n 2 a.ppm && \"$AGIF\" motion -q b.ppm >>out"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
