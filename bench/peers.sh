@@ -2,8 +2,8 @@
 # agif build against ImageMagick, ffmpeg and gifski on seven frame sets, in one run.
 #
 #   bench/peers.sh [SET...]             sets: pan screen photo (bench/make_frames.py),
-#                                       video mandelbrot slideshow terminal (bench/make_sets.sh);
-#                                       default: all seven
+#                                       video mandelbrot slideshow terminal sprite hd
+#                                       (bench/make_sets.sh); default: the first seven
 #   bench/peers.sh --profile [SET...]   where agif build's time goes, by phase (perf)
 #
 # For each set and tool: the median wall time of RUNS runs (default 3), its
