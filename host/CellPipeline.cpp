@@ -22,7 +22,6 @@ bool IsHoleOf(const HostPicture& cell, const uint8_t* bgr) {
   return cell.hasHoles && bgr[2] == c[0] && bgr[1] == c[1] && bgr[0] == c[2];
 }
 
-
 // A cell whose colours do not fit is reduced with the pixels in it that did
 // not change as they are: they help its palette and its dithering, and where
 // the new colour is nearer the source than what the viewer shows, it is drawn.
@@ -39,7 +38,8 @@ OptimizedCell Reduce(OptimizedCell cell, const FramePrep* prep) {
   return cell;
 }
 
-// The cell of the next source frame, before its colours are reduced.
+// The cell of the next source frame, before its colours are reduced, and its
+// context: the same rectangle with the unchanged pixels put back.
 OptimizedCell CutNext(CellPipeline& cells) {
   OptimizedCell cell;
   PreparedFrame frame = TakePreparedFrame(*cells.frames);
@@ -109,9 +109,11 @@ void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell) {
   if (x1 < 0) x0 = x1 = y0 = y1 = 0;
   const int32_t w = x1 - x0 + 1, h = y1 - y0 + 1;
   if (w == picture.width && h == picture.height) return;
-  HostPicture cut = picture;
+  HostPicture cut;
   cut.width = w;
   cut.height = h;
+  cut.hasHoles = picture.hasHoles;
+  std::copy_n(picture.transparentColor, 3, cut.transparentColor);
   cut.pixels.resize(size_t(w) * size_t(h) * 3);
   for (int32_t y = 0; y < h; ++y) std::copy_n(At(picture, x0, y0 + y), size_t(w) * 3, At(cut, 0, y));
   picture = std::move(cut);
