@@ -41,7 +41,9 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAGIF_TESTS=OF
 cmake --build "$BUILD" --target agif > "$WORK.build.log" 2>&1 || { tail -30 "$WORK.build.log" >&2; exit 1; }
 AGIF=$BUILD/bin/agif
 
-mkdir -p "$WORK/frames"
+# agif build keeps its state file in a private folder under TMPDIR: one of the
+# bench's own, so that nothing else on the machine that cleans /tmp meets it.
+mkdir -p "$WORK/frames" "$WORK/tmp"
 OWN=() DEBIAN=()
 for set in "${SETS[@]}"; do
   case $set in pan | screen | photo) OWN+=("$set") ;; *) DEBIAN+=("$set") ;; esac
@@ -65,7 +67,7 @@ if [ $PROFILE = 1 ]; then
     rm -rf "$WORK/run" && mkdir -p "$WORK/run"
     start=$(date +%s.%N)
     perf record -q --call-graph dwarf,16384 -F 999 -o "$WORK/perf.data" -- \
-      env -C "$WORK/run" "$AGIF" build -q -o "$WORK/profile.gif" --delay 100 "$WORK/frames/$set"/frame*.png \
+      env -C "$WORK/run" TMPDIR="$WORK/tmp" "$AGIF" build -q -o "$WORK/profile.gif" --delay 100 "$WORK/frames/$set"/frame*.png \
       > /dev/null 2>&1
     wall=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
     perf report -i "$WORK/perf.data" --children --sort symbol --stdio -g none 2> /dev/null |
@@ -103,9 +105,9 @@ run() {
 tool_cmd() {
   local tool=$1 frames=$2 out=${3:-}
   case $tool in
-    agif) echo env -C "$WORK/run" "$AGIF" build -q -o "$out" --delay 100 --loops -1 "$frames"/frame*.png ;;
-    agif_q) echo env -C "$WORK/run" "$AGIF" build -q -o "$out" --delay 100 --loops -1 --quality "$frames"/frame*.png ;;
-    agif_opt) echo env -C "$WORK/run" "$AGIF" build -q -o "$out" --delay 100 --loops -1 --optimize "$frames"/frame*.png ;;
+    agif) echo env -C "$WORK/run" TMPDIR="$WORK/tmp" "$AGIF" build -q -o "$out" --delay 100 --loops -1 "$frames"/frame*.png ;;
+    agif_q) echo env -C "$WORK/run" TMPDIR="$WORK/tmp" "$AGIF" build -q -o "$out" --delay 100 --loops -1 --quality "$frames"/frame*.png ;;
+    agif_opt) echo env -C "$WORK/run" TMPDIR="$WORK/tmp" "$AGIF" build -q -o "$out" --delay 100 --loops -1 --optimize "$frames"/frame*.png ;;
     # gifski shrinks frames to about 800 x 600 unless told the size.
     gifski) echo "$GIFSKI" -q --fps 10 -W "$(/usr/bin/identify -format %w "$frames/frame01.png")" \
       -H "$(/usr/bin/identify -format %h "$frames/frame01.png")" -o "$out" "$frames"/frame*.png ;;

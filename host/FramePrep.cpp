@@ -86,7 +86,7 @@ size_t FrameThreads() {
 }
 
 size_t FramesInFlight(uint64_t pixels) {
-  const uint64_t budget = uint64_t(160) << 20, perFrame = pixels * 30 + 1;
+  const uint64_t budget = uint64_t(160) << 20, perFrame = pixels * 24 + 1;
   const size_t fit = size_t(std::max<uint64_t>(1, budget / perFrame));
   return std::min(FrameThreads(), fit);
 }

@@ -60,5 +60,5 @@ size_t FrameThreads();
 
 // How many frames to prepare at once for pictures of up to `pixels` pixels:
 // FrameThreads(), fewer where that many would hold more than about 160 MB
-// (libimagequant holds some 30 bytes a pixel while it works on a frame).
+// (a frame holds some 24 bytes a pixel while libimagequant works on it).
 size_t FramesInFlight(uint64_t pixels);

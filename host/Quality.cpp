@@ -76,8 +76,9 @@ struct Liq {
 };
 
 // Frames are reduced side by side on the host's own threads: libimagequant's
-// OpenMP team (when it was built with one) would only compete with them, and
-// spins on a busy machine. The OpenMP runtime is the one libimagequant brought
+// OpenMP team (when it was built with one) would mostly compete with them, and
+// spins on a busy machine, so it is held to one thread but for the mapping of
+// large frames (below). The OpenMP runtime is the one libimagequant brought
 // in, so it is looked up, not linked.
 using SetOpenMpThreads = void (*)(int);
 SetOpenMpThreads OpenMpThreadSetter() {
@@ -109,6 +110,8 @@ liq_attr* MakeAttr(int colors) {
 }
 
 constexpr size_t kSampledPixels = 65536;
+constexpr size_t kMappingTeamPixels = size_t(1) << 18;
+constexpr int kMappingTeam = 4;
 
 std::string LiqError(const char* what, liq_error code) {
   return std::string("libimagequant could not ") + what + " (error " + std::to_string(int(code)) + ")";
@@ -242,7 +245,14 @@ bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool hol
   }
   liq_set_dithering_level(liq.result, std::clamp(dither, 0.0f, 1.0f));
   std::vector<uint8_t> indices(w * h);
+  // The mapping of a large frame runs on an OpenMP team of its own (a fifth
+  // faster on 640x480, a sixth on 1920x1080; on smaller frames the team costs
+  // more than it saves). The team's size is fixed, so the frame comes out the
+  // same whatever the machine and however many frames are reduced at once.
+  const SetOpenMpThreads set = w * h >= kMappingTeamPixels ? OpenMpThreadSetter() : nullptr;
+  if (set) set(kMappingTeam);
   code = liq_write_remapped_image(liq.result, liq.image, indices.data(), indices.size());
+  if (set) set(1);
   if (code != LIQ_OK) {
     error = LiqError("map the picture to its palette", code);
     return false;
