@@ -1,23 +1,14 @@
-# A static library of every .cpp in the current folder (nothing when there is none yet).
-function(agif_folder_library name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(sources)
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  endif()
+# A static library of the sources listed (relative to the current folder). A
+# listed file that does not exist stops the configuration: nothing is left
+# out of the build quietly.
+function(agif_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 
 # A GoogleTest binary registered with CTest.
 function(agif_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  # A test whose files are still being written is left out for now.
-  foreach(f ${T_SOURCES})
-    get_filename_component(full ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    if(NOT EXISTS ${full})
-      message(STATUS "Skipping ${name}: ${f} is missing")
-      return()
-    endif()
-  endforeach()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})

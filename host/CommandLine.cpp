@@ -285,7 +285,7 @@ void AddBuildOptions(CLI::App* app, BuildOptions& build, Options& raw) {
           },
           ""))
       ->group(group);
-  app->add_option("--scale", raw.scale, "scale every image by F (0.5 halves each side)")
+  app->add_option("--scale", raw.scale, "scale every image by this factor (0.5 halves each side)")
       ->type_name("NUMBER")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {

@@ -74,6 +74,7 @@ int RunDemo(const CommandLine& line) {
   if (status != kExitDone) return status;
   char resolved[PATH_MAX];
   const std::string& out = *build.fields.file;
+  if (out == "/dev/stdout") return kExitDone;  // `-o -`: the GIF is the output
   std::printf("%s\n", realpath(out.c_str(), resolved) ? resolved : out.c_str());
   return kExitDone;
 }

@@ -2,8 +2,10 @@
 # agif build through GIMP: opens the images in a headless GIMP (its own
 # temporary GIMP2_DIRECTORY with the bridge installed), runs Add Still on the
 # first and Add Motion on each further one through the two procedures, and
-# writes the same bytes as `agif build` with the same options.
-#   tools/gimp-build.sh -o OUT.gif [field options of agif build] IMAGE...
+# writes the same bytes as `agif build` with the same options for PNG, PGM
+# and PPM images (GIMP decodes JPEG its own way).
+#   tools/gimp-build.sh [-v] -o OUT.gif [field options of agif build] IMAGE...
+# -v shows the GIF writer's trace line, as agif's -v does.
 # Exits 0 when the GIF is written, 1 with the plug-in's message when a call
 # fails, 2 on a bad command line. AGIF_BUILD_DIR names the build (default:
 # build beside this script's folder).
@@ -13,7 +15,7 @@ build=${AGIF_BUILD_DIR:-$here/build}
 
 usage() {
   echo "gimp-build: $1" >&2
-  echo "usage: tools/gimp-build.sh -o OUT.gif [field options of agif build] IMAGE..." >&2
+  echo "usage: tools/gimp-build.sh [-v] -o OUT.gif [field options of agif build] IMAGE..." >&2
   exit 2
 }
 
@@ -22,6 +24,7 @@ declare -A text=([file]="" [loops]="" [delay]="" [palette]="" [tidx]="" [maxc]="
                  [cellc]="" [gifc]="" [x]="" [y]="" [comment]="")
 declare -A box=([cycle]=-1 [remap]=-1 [skip]=-1 [expand]=-1 [dispose]=-1)
 autocrop=1
+verbose=0
 images=()
 
 set_text() {
@@ -80,6 +83,8 @@ while [ $i -lt $n ]; do
     --expand) box[expand]=1 ;;
     --auto-crop) autocrop=1 ;;
     --no-auto-crop) autocrop=0 ;;
+    -v|--verbose) verbose=1 ;;
+    -q|--quiet) ;;  # there is no progress bar
     -*) usage "unknown option $opt" ;;
     *) images+=("$opt") ;;
   esac
@@ -98,8 +103,21 @@ done
 # A private folder for GIMP's settings, and one for the state file (as agif
 # build keeps its own); GIMP runs in the caller's folder, so GIF and palette
 # names mean what they mean to agif build.
-work=$(mktemp -d "${TMPDIR:-/tmp}/agif-gimp-build-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# Ended by a signal, GIMP is stopped and the folder removed all the same.
+work=""
+gimp_pid=""
+cleanup() {
+  if [ -n "$gimp_pid" ]; then
+    kill -TERM "$gimp_pid" 2>/dev/null  # timeout passes it on to GIMP
+    wait "$gimp_pid" 2>/dev/null
+  fi
+  [ -z "$work" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+work=$(mktemp -d "${TMPDIR:-/tmp}/agif-gimp-build-XXXXXX") || exit 1
 mkdir -p "$work/gimp/gradients" "$work/state"  # GIMP saves a gradient there at exit
 GIMP2_DIRECTORY="$work/gimp" bash "$here/tools/install-gimp.sh" "$build" >/dev/null || exit 1
 
@@ -112,7 +130,9 @@ q() {  # a Scheme string literal
 expr="(let* ("
 for i in "${!images[@]}"; do
   path=$(realpath "${images[$i]}")
-  expr+="(i$i (car (gimp-file-load RUN-NONINTERACTIVE $(q "$path") $(q "$path")))) (d$i (car (gimp-image-get-active-drawable i$i))) "
+  # An image GIMP cannot open is named in the log by this marker.
+  load="(gimp-file-load RUN-NONINTERACTIVE $(q "$path") $(q "$path"))"
+  expr+="(i$i (car (catch (error \"agif-gimp-build cannot open\" $(q "${images[$i]}")) $load))) (d$i (car (gimp-image-get-active-drawable i$i))) "
 done
 expr+=") (plug-in-agif-add-still RUN-NONINTERACTIVE i0 d0 $(q "${text[file]}") $(q "$count") ${box[cycle]} $(q "${text[loops]}") $(q "${text[delay]}") $(q "${text[palette]}") $(q "${text[tidx]}") ${box[remap]} ${box[skip]} $(q "${text[maxc]}") $(q "${text[sizew]}") $(q "${text[sizeh]}") $(q "${text[cellc]}") $(q "${text[gifc]}")) "
 motion() {  # image index, auto-crop
@@ -130,10 +150,20 @@ done
 expr+=")"
 
 log="$work/gimp.log"
-(GIMP2_DIRECTORY="$work/gimp" AGIF_STATE_DIR="$work/state" timeout "${AGIF_GIMP_TIMEOUT:-300}" \
-  gimp-console-2.10 -i -d -f -b "$expr" -b '(gimp-quit 0)') >"$log" 2>&1
+# In the background, so that a signal reaches the traps while GIMP runs.
+GIMP2_DIRECTORY="$work/gimp" AGIF_STATE_DIR="$work/state" timeout "${AGIF_GIMP_TIMEOUT:-300}" \
+  gimp-console-2.10 -i -d -f -b "$expr" -b '(gimp-quit 0)' >"$log" 2>&1 &
+gimp_pid=$!
+wait "$gimp_pid"
 status=$?
-grep '^WrGIF' "$log" >&2
+gimp_pid=""
+[ $verbose -eq 0 ] || grep '^WrGIF' "$log" >&2
+unopened=$(sed -n 's/^Error: agif-gimp-build cannot open "\(.*\)" *$/\1/p' "$log" | head -1)
+if [ -n "$unopened" ]; then
+  reason=$(awk '/^GIMP-Error: .* procedure .gimp-file-load.:$/ {getline; print; exit}' "$log")
+  echo "gimp-build: GIMP could not open $unopened${reason:+ ($reason)}" >&2
+  exit 1
+fi
 if [ $status -ne 0 ] || ! grep -q "^batch command executed successfully" "$log"; then
   # The message of the call that failed: the last error GIMP reported for a
   # procedure of the bridge.

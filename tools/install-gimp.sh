@@ -3,9 +3,10 @@
 # folder: $GIMP2_DIRECTORY/plug-ins/agif-gimp (GIMP2_DIRECTORY defaults to
 # ~/.config/GIMP/2.10). GIMP finds the two menu entries under
 # Filters > Animation at its next start.
-#   tools/install-gimp.sh [BUILD_DIR]        (default: build)
+#   tools/install-gimp.sh [BUILD_DIR]   (default: build beside this script's folder)
 set -euo pipefail
-build=${1:-build}
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build}
 bin="$build/bin"
 for f in agif-gimp agstill.so agmotion.so libpm.so; do
   if [ ! -f "$bin/$f" ]; then

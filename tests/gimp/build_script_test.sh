@@ -2,6 +2,8 @@
 # tools/gimp-build.sh against agif build: the same options give the same
 # bytes (a frame with nothing new is added again with Auto-Crop off, as agif
 # build does), and a refused call makes it exit 1 with the plug-in's message.
+# The writer's trace only with -v; an image GIMP cannot open is named; a
+# signal leaves no private folder behind.
 source "$(dirname "$0")/gimp_common.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/agif-gimp-build-test-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -36,3 +38,64 @@ set -e
 grep -qx 'Delay value is invalid;' refused.err || { cat refused.err >&2; fail "the plug-in's message is not shown"; }
 [ ! -e out.gif ] || fail "a GIF was written after a refusal"
 echo "ok: refusal"
+
+# The writer's trace line only with -v, as agif shows it.
+gimp_build -o quiet.gif a.png b.png 2>quiet.err || { cat quiet.err >&2; fail "gimp-build failed"; }
+! grep -q '^WrGIF' quiet.err || fail "the writer's trace is shown without -v"
+gimp_build -v -o verbose.gif a.png b.png 2>verbose.err || { cat verbose.err >&2; fail "gimp-build -v failed"; }
+grep -q '^WrGIF: pic=0' verbose.err || { cat verbose.err >&2; fail "-v does not show the writer's trace"; }
+echo "ok: -v"
+
+# Files GIMP cannot open: named, exit 1.
+printf 'not an image\n' >text.png
+printf 'plain words\n' >notes.txt
+for f in text.png notes.txt; do
+  set +e
+  gimp_build -o out.gif a.png "$f" 2>unopened.err
+  status=$?
+  set -e
+  [ $status -eq 1 ] || fail "an image GIMP cannot open exited $status"
+  grep -q "^gimp-build: GIMP could not open $f" unopened.err || { cat unopened.err >&2; fail "$f is not named"; }
+done
+echo "ok: unopened images"
+
+# A signal while GIMP runs: GIMP is stopped and the private folder removed.
+mkdir tmp
+for sig in INT TERM HUP; do
+  # With job control on, the background job does not start with SIGINT
+  # ignored, as it would in a script (and as it is not at a terminal).
+  set -m
+  TMPDIR="$work/tmp" AGIF_BUILD_DIR="$AGIF_BUILD_DIR" bash "$AGIF_SOURCE_DIR/tools/gimp-build.sh" \
+    -o signalled.gif a.png b.png 2>/dev/null &
+  pid=$!
+  set +m
+  # Until GIMP has started in the private folder (a bound, not a timing).
+  for ((n = 0; n < 600; n++)); do
+    compgen -G "$work/tmp/agif-gimp-build-*/gimp.log" >/dev/null && break
+    sleep 0.05
+  done
+  compgen -G "$work/tmp/agif-gimp-build-*/gimp.log" >/dev/null || fail "gimp-build did not start GIMP"
+  kill -"$sig" "$pid"
+  set +e
+  wait "$pid"
+  status=$?
+  set -e
+  [ $status -ne 0 ] || fail "gimp-build ended by SIG$sig exited 0"
+  [ -z "$(ls -A "$work/tmp")" ] || { ls -la "$work/tmp" >&2; fail "SIG$sig left $(ls "$work/tmp")"; }
+done
+echo "ok: signals"
+
+# install-gimp.sh from another folder finds the build beside its own folder,
+# and takes a build folder named as an argument.
+(cd / && GIMP2_DIRECTORY="$work/from-elsewhere" bash "$AGIF_SOURCE_DIR/tools/install-gimp.sh" "$AGIF_BUILD_DIR") >/dev/null
+[ -x "$work/from-elsewhere/plug-ins/agif-gimp/agif-gimp" ] || fail "install-gimp.sh BUILD_DIR from another folder"
+set +e
+default=$(cd / && GIMP2_DIRECTORY="$work/default" bash "$AGIF_SOURCE_DIR/tools/install-gimp.sh" 2>&1)
+status=$?
+set -e
+if [ $status -eq 0 ]; then
+  [ -x "$work/default/plug-ins/agif-gimp/agif-gimp" ] || fail "install-gimp.sh without a build folder"
+else
+  grep -q -F "$AGIF_SOURCE_DIR/build/bin/" <<<"$default" || fail "install-gimp.sh looked elsewhere: $default"
+fi
+echo "ok: install-gimp.sh from another folder"

@@ -397,6 +397,12 @@ TEST_F(AgifTest, DemoWritesTheSampleAnimation) {
   ASSERT_EQ(named.status, 0) << named.err;
   EXPECT_EQ(named.out, dir / "other.gif" + "\n");
   EXPECT_EQ(ReadWholeFile(dir / "other.gif"), ReadWholeFile(dir / "demo.gif"));
+
+  // `-o -`: the GIF alone on standard output, no path after it.
+  AgifRun piped = Agif({"demo", "-q", "-o", "-"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(piped.out == ReadWholeFile(dir / "demo.gif")) << piped.out.size() << " bytes";
+  EXPECT_FALSE(FileExists(dir / "-"));
 }
 
 TEST_F(AgifTest, HelpVersionAndInteractive) {

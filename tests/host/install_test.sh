@@ -19,6 +19,12 @@ check() {  # description, command...
   fi
 }
 
+# A GIMP folder named by its full path would be written outside the prefix:
+# never from a test.
+gimp_dir=$(sed -n 's/^AGIF_GIMP_INSTALL_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+case "$gimp_dir" in
+  /*) echo "FAIL: AGIF_GIMP_INSTALL_DIR is $gimp_dir, outside any prefix; not installing" >&2; exit 1 ;;
+esac
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; exit 1; }
 # Nothing outside the prefix.
 check "every installed file is under the prefix" \
