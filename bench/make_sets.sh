@@ -5,6 +5,9 @@
 #   mandelbrot  20 frames 480x270 of ffmpeg's mandelbrot zoom
 #   slideshow   8 slides 640x400: GIMP's splash and Wilber, ImageMagick's built-in
 #               pictures (rose, wizard, logo, granite, netscape), SMPTE bars
+#   sprite      10 frames 320x240: a 30x30 red square moving over ImageMagick's
+#               plasma:fractal (seeded), a background of many colours
+#   hd          99 frames 1280x720 of ffmpeg's mandelbrot zoom
 #   terminal    25 frames 640x384: a terminal typing out the GPL's first lines in
 #               DejaVu Sans Mono, the cursor after the text; some frames repeat
 #
@@ -25,6 +28,16 @@ for set in "${SETS[@]}"; do
       ffmpeg -v error -f lavfi -i testsrc2=size=480x270:rate=10 -frames:v 20 "$dir/frame%02d.png" ;;
     mandelbrot)
       ffmpeg -v error -f lavfi -i mandelbrot=size=480x270:rate=10 -frames:v 20 "$dir/frame%02d.png" ;;
+    sprite)
+      "$CONVERT" -seed 7 -size 320x240 plasma:fractal -depth 8 "PNG24:$dir/background.png"
+      for i in $(seq 1 10); do
+        x=$((10 + (i - 1) * 25))
+        "$CONVERT" "$dir/background.png" -fill red -draw "rectangle $x,100 $((x + 29)),129" -depth 8 \
+          "PNG24:$(printf "%s/frame%02d.png" "$dir" "$i")"
+      done
+      rm "$dir/background.png" ;;
+    hd)
+      ffmpeg -v error -f lavfi -i mandelbrot=size=1280x720:rate=10 -frames:v 99 "$dir/frame%02d.png" ;;
     slideshow)
       i=1
       for source in /usr/share/gimp/2.0/images/gimp-splash.png /usr/share/gimp/2.0/images/wilber.png \

@@ -2,8 +2,8 @@
 # agif build against ImageMagick, ffmpeg and gifski on seven frame sets, in one run.
 #
 #   bench/peers.sh [SET...]             sets: pan screen photo (bench/make_frames.py),
-#                                       video mandelbrot slideshow terminal (bench/make_sets.sh);
-#                                       default: all seven
+#                                       video mandelbrot slideshow terminal sprite hd
+#                                       (bench/make_sets.sh); default: the first seven
 #   bench/peers.sh --profile [SET...]   where agif build's time goes, by phase (perf)
 #
 # For each set and tool: the median wall time of RUNS runs (default 3), its
@@ -91,8 +91,13 @@ fi
 run() {
   local name=$1
   shift
-  /usr/bin/time -f "%e %M" -o "$WORK/time.out" "$@" > /dev/null 2> "$WORK/$name.stderr" ||
-    { echo "peers.sh: $name failed:" >&2; tail -5 "$WORK/$name.stderr" >&2; exit 1; }
+  # A peer that fails (ImageMagick runs out of its cache on 99 HD frames) gets a row that says so.
+  [ -f "$WORK/$name.failed" ] && return 0
+  /usr/bin/time -f "%e %M" -o "$WORK/time.out" "$@" > /dev/null 2> "$WORK/$name.stderr" || {
+    case $name in agif*) echo "peers.sh: $name failed:" >&2; tail -5 "$WORK/$name.stderr" >&2; exit 1 ;; esac
+    grep -v "^Command exited" "$WORK/$name.stderr" | head -1 > "$WORK/$name.failed"
+    return 0
+  }
   cat "$WORK/time.out" >> "$WORK/$name.times"
 }
 
@@ -148,7 +153,7 @@ printf "\n| set | tool | median s | x agif | x agif --quality | bytes | mean PSN
 SIZES=""
 for set in "${SETS[@]}"; do
   frames=$WORK/frames/$set
-  rm -rf "$WORK/run" "$WORK"/*.times && mkdir -p "$WORK/run" "$WORK/out"
+  rm -rf "$WORK/run" "$WORK"/*.times "$WORK"/*.failed "$WORK/out/$set".* && mkdir -p "$WORK/run" "$WORK/out"
   for ((r = 0; r < RUNS; r++)); do
     rm -f "$WORK/run"/*
     # Paths here hold no blanks, so the command lines split as written.
@@ -162,6 +167,9 @@ for set in "${SETS[@]}"; do
     run ff2 $(tool_cmd ff2 "$frames" "$WORK/out/$set.ffmpeg.gif")
   done
   # ffmpeg's recipe is both passes: add the times run by run, keep the larger peak.
+  [ ! -f "$WORK/ff1.failed" ] || cp "$WORK/ff1.failed" "$WORK/ffmpeg.failed"
+  [ ! -f "$WORK/ff2.failed" ] || cp "$WORK/ff2.failed" "$WORK/ffmpeg.failed"
+  touch "$WORK/ff1.times" "$WORK/ff2.times"
   paste -d' ' "$WORK/ff1.times" "$WORK/ff2.times" | awk '{ print $1 + $3, ($2 > $4 ? $2 : $4) }' > "$WORK/ffmpeg.times"
   agif_s=$(cut -d' ' -f1 "$WORK/agif.times" | median)
   agif_q_s=$(cut -d' ' -f1 "$WORK/agif_q.times" | median)
@@ -177,6 +185,10 @@ for set in "${SETS[@]}"; do
       im_opt) label="convert ... -layers Optimize"; gif=$set.im-opt.gif ;;
       ffmpeg) label="ffmpeg palettegen + paletteuse"; gif=$set.ffmpeg.gif ;;
     esac
+    if [ -f "$WORK/$tool.failed" ]; then
+      printf "| %s | %s | failed: %s | | | | | |\n" "$set" "$label" "$(cut -c1-90 "$WORK/$tool.failed")"
+      continue
+    fi
     s=$(cut -d' ' -f1 "$WORK/$tool.times" | median)
     kb=$(cut -d' ' -f2 "$WORK/$tool.times" | median)
     bytes=$(stat -c %s "$WORK/out/$gif")
@@ -187,11 +199,12 @@ for set in "${SETS[@]}"; do
       "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')"
   done
   for gif in agif ffmpeg; do
-    gifsicle -O2 "$WORK/out/$set.$gif.gif" -o "$WORK/out/$set.$gif.O2.gif"
+    [ ! -f "$WORK/out/$set.$gif.gif" ] || gifsicle -O2 "$WORK/out/$set.$gif.gif" -o "$WORK/out/$set.$gif.O2.gif"
   done
-  SIZES+=$(printf "| %s | %d | %d | %d | %d | %d | %d |" "$set" "$(stat -c %s "$WORK/out/$set.agif.gif")" \
-    "$(stat -c %s "$WORK/out/$set.agif.O2.gif")" "$(stat -c %s "$WORK/out/$set.agif-opt.gif")" \
-    "$(stat -c %s "$WORK/out/$set.im-opt.gif")" \
-    "$(stat -c %s "$WORK/out/$set.ffmpeg.gif")" "$(stat -c %s "$WORK/out/$set.ffmpeg.O2.gif")")$'\n'
+  bytes_of() { stat -c %s "$1" 2> /dev/null || echo "failed"; }
+  SIZES+=$(printf "| %s | %s | %s | %s | %s | %s | %s |" "$set" "$(bytes_of "$WORK/out/$set.agif.gif")" \
+    "$(bytes_of "$WORK/out/$set.agif.O2.gif")" "$(bytes_of "$WORK/out/$set.agif-opt.gif")" \
+    "$(bytes_of "$WORK/out/$set.im-opt.gif")" \
+    "$(bytes_of "$WORK/out/$set.ffmpeg.gif")" "$(bytes_of "$WORK/out/$set.ffmpeg.O2.gif")")$'\n'
 done
 printf "\n| set | agif bytes | agif + gifsicle -O2 | agif --optimize | convert -layers Optimize | ffmpeg | ffmpeg + gifsicle -O2 |\n|---|---|---|---|---|---|---|\n%s" "$SIZES"

@@ -260,8 +260,10 @@ void AddBuildOptions(CLI::App* app, BuildOptions& build, Options& raw) {
                 "--quality with one palette made from all frames; implies --quality (off by default)")
       ->group(group);
   app->add_flag("--optimize", build.optimize,
-                "store only what changes: each frame is compared with what a viewer shows before it and only the "
-                "changed rectangle is stored; frames that change nothing lengthen the frame before (off by default)")
+                "store only what changes: each frame is compared with the one before it and only the changed "
+                "rectangle is stored; frames that change nothing lengthen the frame before. Implies --quality for "
+                "the changed pixels whose colours do not fit (--dither and --shared-palette apply); a frame whose "
+                "colours fit is kept exactly (off by default)")
       ->group(group);
   app->add_option("--fps", raw.fps, "frames per second: the delay is 1000/N ms, to the nearest 10 ms a GIF stores")
       ->type_name("N")

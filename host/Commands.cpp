@@ -14,6 +14,7 @@
 
 #include "anim/StateFile.h"
 
+#include "host/CellPipeline.h"
 #include "host/FramePrep.h"
 #include "host/FrameList.h"
 #include "host/HostNotes.h"
@@ -355,7 +356,8 @@ int RunBuild(const CommandLine& line) {
   prep.size = options.size;
   prep.quality = options.quality;
   // The plug-in keeps a cropped cell's colours exactly only when they fit,
-  // so --optimize reduces the frames that do not (the others stay as they are).
+  // so --optimize reduces the changed pixels of the cells that do not (the
+  // others stay as they are).
   if (options.optimize) prep.quality.enabled = true;
   prep.colorLimit = ColorLimitOfField(fields.maxColors);
   if (prep.quality.enabled && prep.quality.sharedPalette && !MakeSharedPalette(images, prep, error)) {
@@ -399,11 +401,28 @@ int RunBuild(const CommandLine& line) {
   // Without host work on the colours one image is read ahead, as an editor
   // would; the quality colours keep every worker busy.
   const bool hostWork = prep.quality.enabled || prep.resize;
+  const size_t depth = hostWork ? FramesInFlight(largestPixels) : 1;
   FramePipeline pipeline;
-  StartFramePipeline(pipeline, paths, prep, hostWork ? FramesInFlight(largestPixels) : 1);
+  // --optimize reads the source frames here and reduces the changed cells.
+  StartFramePipeline(pipeline, paths, prep, depth, !options.optimize);
+  CellPipeline cells;
+  if (options.optimize)
+    StartCellPipeline(
+        cells, pipeline, prep,
+        [&line](const HostPicture& picture, int32_t& x, int32_t& y) { return ImagePlace(line, picture, x, y); },
+        paths.size(), depth);
   const long long frameMs = FrameDelayMs(fields);
 
-  PreparedFrame frame = TakePreparedFrame(pipeline);
+  PreparedFrame frame;
+  if (options.optimize) {
+    OptimizedCell first = TakeCell(cells);
+    frame.ok = first.ok;
+    frame.error = first.error;
+    frame.picture = std::move(first.picture);
+    frame.holes = first.holes;
+  } else {
+    frame = TakePreparedFrame(pipeline);
+  }
   if (!frame.ok) {
     Say(frame.error);
     return kExitUsage;
@@ -420,43 +439,37 @@ int RunBuild(const CommandLine& line) {
     return status;
   }
 
-  ViewerScreen screen;
-  if (options.optimize) screen = StartViewerScreen(PlacedPicture{&frame.picture, 0, 0, frame.holes});
   const bool autoCrop = fields.autoCrop.value_or(true);
   for (int k = 2; k <= count; ++k) {
     const FrameRun& run = runs[size_t(k - 1)];
     const std::string& path = images[run.first];
     frame = PreparedFrame{};  // the pictures held are this one and those being prepared
-    frame = TakePreparedFrame(pipeline);
-    if (!frame.ok) {
-      Say(frame.error);
-      return kExitUsage;
-    }
-    ProgressStartFrame(k, count);
     if (options.optimize) {
-      PlacedPicture placed{&frame.picture, 0, 0, frame.holes};
-      if (!ImagePlace(line, frame.picture, placed.x, placed.y)) {
-        Say("--optimize needs --x and --y as numbers");
+      OptimizedCell cell = TakeCell(cells);
+      if (!cell.ok) {
+        Say(cell.error);
         return kExitUsage;
       }
-      ScreenRect rect = ChangedRect(screen, placed);
-      // A frame that changes nothing, yet is not the image before it again:
-      // one pixel that shows what is there already.
-      if (rect.width == 0) rect = ScreenRect{0, 0, 1, 1};
-      HostPicture cell = ChangedCell(screen, placed, rect);
-      DrawOnScreen(screen, placed);
+      ProgressStartFrame(k, count);
+      const ScreenRect& rect = cell.rect;
       FieldOptions cellFields = fields;
       cellFields.x = std::to_string(rect.x);
       cellFields.y = std::to_string(rect.y);
       cellFields.delay = DelayText(frameMs * (long long)run.count);
       if (!cellFields.dispose) cellFields.dispose = "none";
       HostPlacement placement = line.host.placement;
-      for (int i = 0; i < 3; ++i) placement.transparentColor[i] = cell.transparentColor[i];
-      status = Told(RunEffect(*motion, cell, placement, MotionScript(cellFields, false), uint32_t(k), user), line,
-                    cellFields);
+      for (int i = 0; i < 3; ++i) placement.transparentColor[i] = cell.picture.transparentColor[i];
+      status = Told(RunEffect(*motion, cell.picture, placement, MotionScript(cellFields, false), uint32_t(k), user),
+                    line, cellFields);
       if (status != kExitDone) return status;
       continue;
     }
+    frame = TakePreparedFrame(pipeline);
+    if (!frame.ok) {
+      Say(frame.error);
+      return kExitUsage;
+    }
+    ProgressStartFrame(k, count);
     const HostPlacement placement = PlacementOf(line, frame.picture);
     EffectOutcome outcome =
         RunEffect(*motion, frame.picture, placement, MotionScript(fields, autoCrop), uint32_t(k), user);

@@ -5,6 +5,17 @@
 #include <system_error>
 #include <thread>
 
+bool PrepareColours(HostPicture& picture, bool holes, const FramePrep& prep, std::string& error) {
+  if (!prep.quality.enabled) return true;
+  // One colour is left for transparent pixels whether the picture has them or
+  // not, so a frame reduces the same whole and as a cell of --optimize.
+  const int limit = ExactColorLimit(prep.colorLimit, true);
+  // A picture that the plug-in keeps exactly stays as it is.
+  return FitsColorLimit(picture, limit, holes, picture.transparentColor) ||
+         ReduceQualityColors(picture, limit, prep.quality.dither, holes, picture.transparentColor,
+                             prep.quality.sharedPalette ? &prep.sharedPalette : nullptr, error);
+}
+
 PreparedFrame PrepareFrame(const std::string& path, const FramePrep& prep, bool colours) {
   PreparedFrame frame;
   if (!ReadImageFile(path, prep.read, frame.picture, frame.error)) return frame;
@@ -17,18 +28,9 @@ PreparedFrame PrepareFrame(const std::string& path, const FramePrep& prep, bool 
       return frame;
     }
   }
-  if (colours && prep.quality.enabled) {
-    // One colour is left for transparent pixels whether the frame has them or
-    // not, so a frame reduces the same with and without --optimize (whose
-    // cells have transparent pixels).
-    const int limit = ExactColorLimit(prep.colorLimit, true);
-    // A frame that the plug-in keeps exactly stays as it is.
-    if (!FitsColorLimit(frame.picture, limit, frame.holes, frame.picture.transparentColor) &&
-        !ReduceQualityColors(frame.picture, limit, prep.quality.dither, frame.holes, frame.picture.transparentColor,
-                             prep.quality.sharedPalette ? &prep.sharedPalette : nullptr, frame.error)) {
-      frame.error = path + ": " + frame.error;
-      return frame;
-    }
+  if (colours && !PrepareColours(frame.picture, frame.holes, prep, frame.error)) {
+    frame.error = path + ": " + frame.error;
+    return frame;
   }
   frame.ok = true;
   return frame;

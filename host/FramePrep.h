@@ -32,6 +32,10 @@ struct PreparedFrame {
   bool holes = false;  // the picture's transparent colour marks transparent pixels
 };
 
+// The quality colours of `picture` (a frame or a cell), when they are on and
+// its colours do not fit what the plug-in keeps exactly.
+bool PrepareColours(HostPicture& picture, bool holes, const FramePrep& prep, std::string& error);
+
 // Reads the image at `path` and prepares it; with `colours` false only reads and resizes.
 PreparedFrame PrepareFrame(const std::string& path, const FramePrep& prep, bool colours = true);
 

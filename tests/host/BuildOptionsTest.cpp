@@ -78,6 +78,30 @@ Picture SpriteFrame(int step) {
   return p;
 }
 
+// A many-colour background with a red square of `side` pixels, its left edge at `x`.
+Picture SquareOverPhoto(int x, int side) {
+  Picture p = PhotoFrame(64, 48, 0);
+  for (int y = 20; y < 20 + side; ++y)
+    for (int dx = x; dx < x + side; ++dx) {
+      uint8_t* q = p.samples.data() + size_t((y * p.width + dx) * 3);
+      q[0] = 255, q[1] = q[2] = 0;
+    }
+  return p;
+}
+
+// True when every frame has no more opaque colours than the plug-in keeps
+// exactly at 256 (so no frame is reduced, whole or as a cell).
+bool ColoursFit(const std::vector<Picture>& frames) {
+  for (const Picture& p : frames) {
+    std::set<uint32_t> seen;
+    for (size_t i = 0; i + size_t(p.channels) <= p.samples.size(); i += size_t(p.channels))
+      if (p.channels == 3 || p.samples[i + 3] >= 128)
+        seen.insert(uint32_t(p.samples[i]) << 16 | uint32_t(p.samples[i + 1]) << 8 | p.samples[i + 2]);
+    if (seen.size() > size_t(ExactColorLimit(256, true))) return false;
+  }
+  return true;
+}
+
 void WritePicture(const std::string& path, const Picture& p) {
   PngLayout spec{p.width, p.height, p.channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, 8, false, p.samples,
                {}, {}};
@@ -208,7 +232,10 @@ TEST_F(BuildTest, TheNumberOfThreadsChangesNoByte) {
   }
 }
 
-// --optimize shows, frame for frame, what the full frames show, in a smaller file.
+// --optimize shows, frame for frame, what the full frames show, in a smaller
+// file: exactly where the frames' colours fit; where they are reduced (a cell
+// is reduced on its own, so its colours cannot be those of the full frame) as
+// near the source frames as the full frames are.
 TEST_F(BuildTest, OptimizedFramesShowWhatTheFullFramesShow) {
   const struct {
     const char* name;
@@ -221,6 +248,9 @@ TEST_F(BuildTest, OptimizedFramesShowWhatTheFullFramesShow) {
       {"sprite with holes", {SpriteFrame(0), SpriteFrame(1), SpriteFrame(2), SpriteFrame(1)}, {}, false},
       {"photo", {PhotoFrame(32, 24, 0), PhotoFrame(32, 24, 0), PhotoFrame(32, 24, 4)}, {"--quality"}, false},
       {"placed lower right", {PhotoFrame(16, 8, 0), TerminalFrame(2)}, {"--x", "5", "--y", "3", "--quality"}, false},
+      {"square over a photo", {SquareOverPhoto(4, 8), SquareOverPhoto(10, 8), SquareOverPhoto(16, 8),
+                               SquareOverPhoto(16, 8), SquareOverPhoto(40, 8)}, {"--quality"}, true},
+      {"photo panning", {PhotoFrame(48, 32, 0), PhotoFrame(48, 32, 1), PhotoFrame(48, 32, 2)}, {"--quality"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,10 +272,62 @@ TEST_F(BuildTest, OptimizedFramesShowWhatTheFullFramesShow) {
     EXPECT_EQ(b.height, a.height);
     std::vector<std::vector<uint32_t>> expected = Timeline(a, 10), got = Timeline(b, 10);
     ASSERT_EQ(got.size(), expected.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == expected[i]) << "frame " << i + 1;
     EXPECT_TRUE(Timeline(w, 10) == expected);
+    if (ColoursFit(c.frames)) {
+      for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == expected[i]) << "frame " << i + 1;
+    } else {
+      ASSERT_EQ(got.size(), c.frames.size());
+      for (size_t i = 0; i < got.size(); ++i) {
+        const std::vector<uint8_t> source = RgbOf(c.frames[i]);
+        EXPECT_GE(Psnr(OnBlack(got[i]), source), Psnr(OnBlack(expected[i]), source) - 0.5) << "frame " << i + 1;
+      }
+    }
     if (c.smaller) {
       EXPECT_LT(ReadWholeFile(dir / "opt.gif").size(), ReadWholeFile(dir / "full.gif").size());
+    }
+  }
+}
+
+// A square moving over a many-colour background: only the rectangle it
+// changes is stored, each frame, however the frames are prepared; its red is
+// kept exactly, the pixels it uncovers come back as near as frame 1 had them.
+TEST_F(BuildTest, AMovingSquareStoresOnlyTheRectangleItChanges) {
+  std::vector<Picture> frames;
+  for (int i = 0; i < 6; ++i) frames.push_back(SquareOverPhoto(2 + 9 * i, 8));
+  ASSERT_FALSE(ColoursFit(frames));
+  std::vector<std::string> images = Write("sq", frames);
+  const struct {
+    std::vector<std::string> options;
+    int scale2;  // the picture's size in halves of the source's
+    int largestCell;  // pixels of the largest cell after frame 1
+  } cases[] = {
+      {{"--optimize"}, 2, 17 * 8},
+      {{"--optimize", "--dither=0"}, 2, 17 * 8},
+      {{"--optimize", "--shared-palette"}, 2, 17 * 8},
+      {{"--optimize", "--resize", "32x24"}, 1, 14 * 8},
+      {{"--optimize", "--scale", "1.5"}, 3, 30 * 16},
+  };
+  ASSERT_EQ(Build("full.gif", {"--quality"}, images).status, 0);
+  const size_t fullBytes = ReadWholeFile(dir / "full.gif").size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.back());
+    AgifRun run = Build("opt.gif", c.options, images);
+    ASSERT_EQ(run.status, 0) << run.err;
+    DecodedGif gif = Decode("opt.gif");
+    ASSERT_TRUE(gif.ok) << gif.error;
+    ASSERT_EQ(gif.frames.size(), frames.size());
+    EXPECT_EQ(gif.width, 64 * c.scale2 / 2);
+    for (size_t i = 1; i < gif.frames.size(); ++i)
+      EXPECT_LE(gif.frames[i].width * gif.frames[i].height, c.largestCell) << "frame " << i + 1;
+    if (c.scale2 != 2) continue;
+    EXPECT_LT(ReadWholeFile(dir / "opt.gif").size() * 2, fullBytes);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const std::vector<uint8_t> shown = OnBlack(gif.composed[i]), source = RgbOf(frames[i]);
+      // The square, exactly.
+      for (int y = 20; y < 28; ++y)
+        for (int x = 2 + 9 * int(i); x < 10 + 9 * int(i); ++x)
+          EXPECT_EQ(gif.composed[i][size_t(y * 64 + x)], 0xFF0000u) << "frame " << i + 1 << " at " << x << "," << y;
+      EXPECT_GT(Psnr(shown, source), 30) << "frame " << i + 1;
     }
   }
 }
@@ -390,6 +472,7 @@ TEST_F(BuildTest, CommandLineSaysWhatToDo) {
   for (const char* text : {"on by default, --no-auto-crop turns it off", "Expand & Store: paste the image",
                            "skip similar locals: a frame whose colour table", "nothing acts on it", "(default 1000)",
                            "2 to 99 images", "--quality", "--optimize", "--fps", "--resize", "natural name order",
+                           "Implies --quality for the changed pixels",
                            "--cycle,--no-cycle ", "--loops NUMBER", "--delay MS", "--max-colors NUMBER",
                            "--scale NUMBER", "--resize WxH", "--x NUMBER", "- is standard output"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
