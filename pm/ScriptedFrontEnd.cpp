@@ -19,30 +19,12 @@ ScriptState& Script() {
   return state;
 }
 
-BOOL Play(HWND hwnd, const PmScriptAction& action) {
-  switch (action.kind) {
-    case PM_TYPE:
-      return PmUserTypeText(hwnd, action.id, action.text.c_str());
-    case PM_CHECK:
-      return PmUserSetCheck(hwnd, action.id, action.value);
-    case PM_CLICK:
-      return PmUserClick(hwnd, action.id);
-    case PM_SPIN:
-      return PmUserSpin(hwnd, action.id, action.value);
-    case PM_ENTER:
-      return PmUserPressEnter(hwnd);
-    case PM_CLOSE:
-      return PmUserClose(hwnd);
-  }
-  return FALSE;
-}
-
 int UserAction(void*, HWND hwnd) {
   ScriptState& s = Script();
   if (s.next >= s.actions.size()) return 0;
   // Copied: playing it may run the dialog's procedure, which may append actions.
   PmScriptAction action = s.actions[s.next++];
-  if (!Play(hwnd, action)) Script().rejected.push_back(action);
+  if (!PmPlayScriptAction(hwnd, action)) Script().rejected.push_back(action);
   return 1;
 }
 
@@ -90,4 +72,27 @@ PMCXX void PmScriptedClearRecords() {
   s.messageBoxes.clear();
   s.dialogs.clear();
   s.rejected.clear();
+}
+
+BOOL PmPlayScriptAction(HWND hwnd, const PmScriptAction& action) {
+  switch (action.kind) {
+    case PM_TYPE:
+      return PmUserTypeText(hwnd, action.id, action.text.c_str());
+    case PM_CHECK:
+      return PmUserSetCheck(hwnd, action.id, action.value);
+    case PM_CLICK:
+      return PmUserClick(hwnd, action.id);
+    case PM_SPIN:
+      return PmUserSpin(hwnd, action.id, action.value);
+    case PM_ENTER:
+      return PmUserPressEnter(hwnd);
+    case PM_CLOSE:
+      return PmUserClose(hwnd);
+  }
+  return FALSE;
+}
+
+void PmPrefillDialog(HWND hwnd, const std::vector<PmScriptAction>& actions) {
+  for (const PmScriptAction& a : actions)
+    if (a.kind != PM_ENTER && a.kind != PM_CLOSE) PmPlayScriptAction(hwnd, a);
 }

@@ -49,3 +49,9 @@ PMCXX const std::vector<PmScriptAction>& PmScriptedRejectedActions();
 // Actions not yet played.
 PMCXX size_t PmScriptedPendingActions();
 PMCXX void PmScriptedClearRecords();
+
+// Plays one action on a dialog as the user would; FALSE when the dialog could not take it.
+PMCXX BOOL PmPlayScriptAction(HWND hwndDlg, const PmScriptAction& action);
+// Types what the host prepared into a dialog that a person is about to see: every
+// action but Enter and Close, which stay the person's.
+PMCXX void PmPrefillDialog(HWND hwndDlg, const std::vector<PmScriptAction>& actions);

@@ -78,25 +78,7 @@ void SetBusy(bool busy) {
 void Prefill(HWND hwnd) {
   std::vector<PmScriptAction> actions;
   actions.swap(G().prefill);
-  for (const PmScriptAction& a : actions) {
-    switch (a.kind) {
-      case PM_TYPE:
-        PmUserTypeText(hwnd, a.id, a.text.c_str());
-        break;
-      case PM_CHECK:
-        PmUserSetCheck(hwnd, a.id, a.value);
-        break;
-      case PM_CLICK:
-        PmUserClick(hwnd, a.id);
-        break;
-      case PM_SPIN:
-        PmUserSpin(hwnd, a.id, a.value);
-        break;
-      case PM_ENTER:
-      case PM_CLOSE:
-        break;
-    }
-  }
+  PmPrefillDialog(hwnd, actions);
 }
 
 void DialogStarted(void*, HWND hwnd) {
