@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -82,6 +83,7 @@ OptimizedCell CutNext(CellPipeline& cells) {
 }
 
 constexpr int kShownMargin = 2 * 2 * 3;
+constexpr int32_t kShortestHoleRun = 3;
 
 // Makes holes of the reduced pixels that the viewer already shows as well,
 // then cuts the cell to what it keeps (one hole where it keeps nothing).
@@ -91,21 +93,35 @@ void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell) {
   const int margin = cell.reduced ? kShownMargin : 0;
   HostPicture& picture = cell.picture;
   int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
-  for (int32_t y = 0; y < picture.height; ++y)
+  std::vector<uint8_t> keep(size_t(picture.width));  // 1: left as shown (a hole)
+  for (int32_t y = 0; y < picture.height; ++y) {
     for (int32_t x = 0; x < picture.width; ++x) {
-      uint8_t* p = At(picture, x, y);
-      if (IsHoleOf(picture, p)) continue;
+      const uint8_t* p = At(picture, x, y);
       const size_t i = size_t(cell.rect.y + y) * size_t(shown.width) + size_t(cell.rect.x + x);
       const uint8_t* source = At(cell.source, x, y);
       const uint8_t reduced[3] = {p[2], p[1], p[0]};
-      if (shown.drawn[i] && Error(source, shown.rgb.data() + 3 * i) <= Error(source, reduced) + margin) {
+      keep[size_t(x)] = !IsHoleOf(picture, p) && shown.drawn[i] &&
+                        Error(source, shown.rgb.data() + 3 * i) <= Error(source, reduced) + margin;
+    }
+    // Holes scattered one by one among drawn pixels cost the LZW coder more
+    // than they save: only runs of them stay holes.
+    for (int32_t x = 0; x < picture.width;) {
+      int32_t end = x;
+      while (end < picture.width && keep[size_t(end)]) ++end;
+      if (end - x < kShortestHoleRun && margin > 0) std::fill(keep.begin() + x, keep.begin() + end, 0);
+      x = end == x ? x + 1 : end;
+    }
+    for (int32_t x = 0; x < picture.width; ++x) {
+      uint8_t* p = At(picture, x, y);
+      if (keep[size_t(x)]) {
         const uint8_t* c = picture.transparentColor;
         p[0] = c[2], p[1] = c[1], p[2] = c[0];
         picture.hasHoles = true;
-        continue;
       }
+      if (IsHoleOf(picture, p)) continue;
       x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     }
+  }
   if (x1 < 0) x0 = x1 = y0 = y1 = 0;
   const int32_t w = x1 - x0 + 1, h = y1 - y0 + 1;
   if (w == picture.width && h == picture.height) return;
