@@ -152,8 +152,9 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   // this one, and only once it is in place does the state file go. Should
   // anything fail, the stored frames are as they were and "~Add" can be
   // pressed again once the cause is mended.
-  if (const char* failure = AssembleAnimation(file, record, std::move(colors.pixels8))) {
-    ShowErrorMessage("%s", failure);
+  const AssemblyError failure = AssembleAnimation(file, record, std::move(colors.pixels8));
+  if (failure != AssemblyError::kNone) {
+    ShowErrorMessage("%s", AssemblyErrorText(failure));
     return 0;
   }
   return 1;

@@ -59,16 +59,30 @@ static bool SameFile(const std::string& a, const std::string& b) {
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-const char* AssembleAnimation(StateFile& file, const CellRecord& lastCell, std::vector<uint8_t>&& lastPixels) {
+const char* AssemblyErrorText(AssemblyError error) {
+  switch (error) {
+    case AssemblyError::kNone:
+      return nullptr;
+    case AssemblyError::kStateDamaged:
+      return kStateDamagedMessage;
+    case AssemblyError::kGifNotOpen:
+      return GifWriteErrorText(GifWriteError::FileNotOpen);
+    case AssemblyError::kGifIo:
+      return GifWriteErrorText(GifWriteError::Io);
+  }
+  return nullptr;
+}
+
+AssemblyError AssembleAnimation(StateFile& file, const CellRecord& lastCell, std::vector<uint8_t>&& lastPixels) {
   const AnimHeader& header = file.header;
   if (!file.checked || header.framesStored + 1 != header.numFrames ||
       file.cells.size() != static_cast<size_t>(header.framesStored))
-    return kStateDamagedMessage;
+    return AssemblyError::kStateDamaged;
 
   // One frame at a time: read, cut to the screen, written, released. A cell
   // found damaged on the way stops the stream; so does an exception, which is
   // passed on once the GIF's temporary file is gone.
-  const char* damaged = nullptr;
+  bool damaged = false;
   std::exception_ptr thrown;
   auto frameAt = [&](int index, GifFrame& frame) {
     try {
@@ -81,7 +95,7 @@ const char* AssembleAnimation(StateFile& file, const CellRecord& lastCell, std::
       } else {
         made = CellToGifFrame(lastCell, std::move(lastPixels), header, frame);
       }
-      if (!made) damaged = kStateDamagedMessage;
+      if (!made) damaged = true;
       return made;
     } catch (...) {
       thrown = std::current_exception();
@@ -90,21 +104,21 @@ const char* AssembleAnimation(StateFile& file, const CellRecord& lastCell, std::
   };
 
   int loopCount = header.cycle != 0 ? header.numCycles : 0;
-  const char* failure = WriteGifOutput(header.gifFileName, [&](FILE* out) -> const char* {
+  const GifWriteError failure = WriteGifOutput(header.gifFileName, [&](FILE* out) {
     try {
-      const GifWriteError error = WriteAnimGIF(out, frameAt, loopCount, header.numFrames, header.width,
-                                               header.height, header.globalColorTable, header.numCols,
-                                               header.gifComment.c_str());
-      return error == GifWriteError::None ? nullptr : GifWriteErrorText(error);
+      return WriteAnimGIF(out, frameAt, loopCount, header.numFrames, header.width, header.height,
+                          header.globalColorTable, header.numCols, header.gifComment.c_str());
     } catch (...) {
       thrown = std::current_exception();
-      return "File i/o error";
+      return GifWriteError::Io;
     }
   });
   if (thrown) std::rethrow_exception(thrown);
-  if (failure != nullptr) return damaged != nullptr ? damaged : failure;
+  if (damaged) return AssemblyError::kStateDamaged;
+  if (failure == GifWriteError::FileNotOpen) return AssemblyError::kGifNotOpen;
+  if (failure != GifWriteError::None) return AssemblyError::kGifIo;
   // Only now that the GIF is in place does the animation go. A GIF given the
   // state file's own name has just taken its place: it stays.
   if (!SameFile(header.gifFileName, file.path)) DeleteStateFile(file);
-  return nullptr;
+  return AssemblyError::kNone;
 }

@@ -14,9 +14,18 @@
 // pixels do not fit the table it uses.
 bool CellToGifFrame(const CellRecord& cell, std::vector<uint8_t>&& pixels, const AnimHeader& header, GifFrame& frame);
 
+// What stopped an assembly; AssemblyErrorText gives the text shown for each.
+enum class AssemblyError {
+  kNone,
+  kStateDamaged,  // a stored cell or the header does not hold together
+  kGifNotOpen,    // the GIF's file could not be opened for writing
+  kGifIo,         // writing, syncing or renaming the GIF failed
+};
+const char* AssemblyErrorText(AssemblyError error);
+
 // Writes the GIF named in the header from the checked file's stored cells and
 // `lastCell`, the one that completes the animation, which is not stored; then
-// removes the state file. Returns nullptr on success, else the text to show;
-// the state file is then as it was. Exceptions (allocation failures) pass
-// through, with the GIF's temporary file removed and the state file untouched.
-const char* AssembleAnimation(StateFile& file, const CellRecord& lastCell, std::vector<uint8_t>&& lastPixels);
+// removes the state file. On any error the state file is as it was.
+// Exceptions (allocation failures) pass through, with the GIF's temporary file
+// removed and the state file untouched.
+AssemblyError AssembleAnimation(StateFile& file, const CellRecord& lastCell, std::vector<uint8_t>&& lastPixels);

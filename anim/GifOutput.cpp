@@ -12,7 +12,6 @@
 #include "anim/TempFiles.h"
 #include "gif/GifWriter.h"
 
-static const char* const kIoError = GifWriteErrorText(GifWriteError::Io);
 
 static std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -83,17 +82,17 @@ std::optional<NamedDescriptor> DescriptorNamedBy(std::string path) {
 }
 
 // Writes through `fd` (which this call owns) as it is: no rename, no sync.
-const char* WriteInPlace(int fd, const std::function<const char*(FILE*)>& write) {
+GifWriteError WriteInPlace(int fd, const std::function<GifWriteError(FILE*)>& write) {
   FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (fd >= 0 && f == nullptr) close(fd);
-  const char* failure = write(f);
-  if (f != nullptr && fclose(f) != 0 && failure == nullptr) failure = kIoError;
+  GifWriteError failure = write(f);
+  if (f != nullptr && fclose(f) != 0 && failure == GifWriteError::None) failure = GifWriteError::Io;
   return failure;
 }
 
 }  // namespace
 
-const char* WriteGifOutput(const std::string& target, const std::function<const char*(FILE*)>& write) {
+GifWriteError WriteGifOutput(const std::string& target, const std::function<GifWriteError(FILE*)>& write) {
   if (std::optional<NamedDescriptor> named = DescriptorNamedBy(target)) {
     // This process's own descriptor is written through a copy, so its offset
     // and append mode hold (`-o /dev/stdout >>log` appends). Another process's
@@ -133,11 +132,11 @@ const char* WriteGifOutput(const std::string& target, const std::function<const 
   // the new bytes are not the program that was given them.
   if (f != nullptr && exists) fchmod(fd, st.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID));
 
-  const char* failure = write(f);
+  GifWriteError failure = write(f);
   if (f == nullptr) return failure;
-  if (failure == nullptr && (fflush(f) != 0 || fsync(fileno(f)) != 0)) failure = kIoError;
-  if (fclose(f) != 0 && failure == nullptr) failure = kIoError;
-  if (failure == nullptr && rename(temp.c_str(), path.c_str()) != 0) failure = kIoError;
-  if (failure != nullptr) unlink(temp.c_str());
+  if (failure == GifWriteError::None && (fflush(f) != 0 || fsync(fileno(f)) != 0)) failure = GifWriteError::Io;
+  if (fclose(f) != 0 && failure == GifWriteError::None) failure = GifWriteError::Io;
+  if (failure == GifWriteError::None && rename(temp.c_str(), path.c_str()) != 0) failure = GifWriteError::Io;
+  if (failure != GifWriteError::None) unlink(temp.c_str());
   return failure;
 }

@@ -10,11 +10,13 @@
 #include <functional>
 #include <string>
 
+#include "gif/GifWriter.h"
+
 // `write` gets the open stream (null when it could not be opened) and returns
-// nullptr on success or its failure text; a failure to close or rename gives
-// "File i/o error".
+// what the GIF writer made of it; a failure to close, sync or rename is
+// GifWriteError::Io.
 // The temporary name of attempt `attempt` of process `pid` in `folder`:
 // ".agif-PID-N.tmp", short whatever the target is called.
 std::string GifTempName(const std::string& folder, long pid, int attempt);
 
-const char* WriteGifOutput(const std::string& target, const std::function<const char*(FILE*)>& write);
+GifWriteError WriteGifOutput(const std::string& target, const std::function<GifWriteError(FILE*)>& write);

@@ -19,9 +19,9 @@ namespace {
 
 const std::string kBytes = "GIF89a, and the rest of it";
 
-const char* WriteBytes(FILE* file) {
-  if (file == nullptr) return "Could not open file for writing";
-  return fwrite(kBytes.data(), 1, kBytes.size(), file) == kBytes.size() ? nullptr : "File i/o error";
+GifWriteError WriteBytes(FILE* file) {
+  if (file == nullptr) return GifWriteError::FileNotOpen;
+  return fwrite(kBytes.data(), 1, kBytes.size(), file) == kBytes.size() ? GifWriteError::None : GifWriteError::Io;
 }
 
 std::string ReadAll(const std::string& path) {
@@ -174,7 +174,7 @@ TEST_P(GifTargetTest, TheBytesReachTheTargetAndNothingElseChanges) {
   int fd = -1;
   std::string target = c.make(fd);
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(WriteGifOutput(target, WriteBytes), nullptr);
+  EXPECT_EQ(WriteGifOutput(target, WriteBytes), GifWriteError::None);
   if (fd >= 0) close(fd);
   c.check(fd);
   EXPECT_EQ(Leftovers(c.made), std::vector<std::string>{}) << "a temporary file was left";
@@ -194,7 +194,7 @@ TEST_F(InTempDir, AFifoWithAReaderGetsTheBytes) {
     while ((n = read(fd, buffer, sizeof buffer)) > 0) got.append(buffer, size_t(n));
     close(fd);
   });
-  EXPECT_EQ(WriteGifOutput("pipe.gif", WriteBytes), nullptr);
+  EXPECT_EQ(WriteGifOutput("pipe.gif", WriteBytes), GifWriteError::None);
   int release = open("pipe.gif", O_WRONLY | O_NONBLOCK);  // a reader still waiting for a writer is let go
   if (release >= 0) close(release);
   reader.join();
