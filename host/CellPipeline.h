@@ -6,10 +6,14 @@
 // nearly everywhere from what is shown, and its rectangle would be the screen.
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host/FramePrep.h"
 #include "host/Optimize.h"
@@ -28,15 +32,33 @@ struct OptimizedCell {
 // Where a source frame is placed on the screen; false when it cannot be told.
 using PlaceFrame = std::function<bool(const HostPicture&, int32_t& x, int32_t& y)>;
 
+// The cells are cut in order on a thread of the pipeline's own, reduced on
+// the host's workers, and made holes where the viewer shows them already on
+// another (in order again), while the plug-in works on the cell before.
 struct CellPipeline {
   FramePipeline* frames = nullptr;  // the source frames, read without colours
   const FramePrep* prep = nullptr;
   PlaceFrame place;
-  size_t total = 0, made = 0;
-  size_t depth = 1;  // cells reduced ahead
-  ViewerScreen screen;  // the source frames as a viewer would show them
-  ViewerScreen shown;   // what the viewer shows: the cells handed out so far
-  std::deque<std::future<OptimizedCell>> pending;
+  size_t total = 0;
+  size_t depth = 1;  // cells cut ahead of the one taken last
+  size_t reducing = 1;  // cells reduced at once, at most
+  size_t made = 0;   // cells cut so far (the thread's)
+  ViewerScreen screen;  // the source frames as a viewer would show them (the thread's)
+  ViewerScreen shown;   // what the viewer shows: the cells kept so far (the thread's)
+  std::vector<std::future<OptimizedCell>> cells;
+  std::vector<std::promise<OptimizedCell>> done;
+  std::mutex lock;
+  std::condition_variable moved;
+  std::deque<std::future<OptimizedCell>> reduced;  // cut and handed to the workers, not yet kept; under `lock`
+  size_t taken = 0;      // under `lock`
+  size_t kept = 0;       // under `lock`
+  bool stopped = false;  // under `lock`
+  std::thread cutter, keeper;
+
+  CellPipeline() = default;
+  CellPipeline(const CellPipeline&) = delete;
+  CellPipeline& operator=(const CellPipeline&) = delete;
+  ~CellPipeline();  // stops the threads once the cells they started are done
 };
 
 // `frames` and `prep` must outlive the pipeline; `total` frames are taken from `frames`.

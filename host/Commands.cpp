@@ -1,6 +1,8 @@
 // still, motion and build: read the image, load the plug-in, let the scripted
 // user fill the dialog and press OK, and tell what came of it.
 #include "host/Commands.h"
+
+#include <malloc.h>
 #include "host/ScratchRegistration.h"
 
 #include <limits.h>
@@ -21,6 +23,7 @@
 #include "host/Optimize.h"
 #include "host/PrivateStateFolder.h"
 #include "host/Progress.h"
+#include "host/Workers.h"
 #include "pm/terminal/TerminalFrontEnd.h"
 
 namespace {
@@ -208,12 +211,17 @@ bool SamePicture(const HostPicture& a, const HostPicture& b) {
          std::equal(a.transparentColor, a.transparentColor + 3, b.transparentColor) && a.pixels == b.pixels;
 }
 
+// --optimize's cells in flight, at most: each holds its frame, the screen
+// under it and, once reduced, its source; more than this buy no time.
+constexpr size_t kCellsAhead = 6;
+
 bool PlanRuns(const std::vector<std::string>& images, const FramePrep& prep, std::vector<FrameRun>& runs,
               std::string& error) {
-  FramePipeline pipeline;
   FramePrep readOnly = prep;
   readOnly.resize = false;
-  StartFramePipeline(pipeline, images, readOnly, FrameThreads(), false);
+  FramePipeline pipeline;
+  // Only read and compared: a few at a time keep up, more only hold more frames.
+  StartFramePipeline(pipeline, images, readOnly, std::min<size_t>(WorkerThreads(), 6), false);
   HostPicture last;  // the image before, to compare with
   for (size_t i = 0; i < images.size(); ++i) {
     PreparedFrame frame = TakePreparedFrame(pipeline);
@@ -233,7 +241,7 @@ bool PlanRuns(const std::vector<std::string>& images, const FramePrep& prep, std
 bool MakeSharedPalette(const std::vector<std::string>& images, FramePrep& prep, std::string& error) {
   SharedPaletteHandle builder = StartSharedPalette();
   FramePipeline pipeline;
-  StartFramePipeline(pipeline, images, prep, FrameThreads(), false);
+  StartFramePipeline(pipeline, images, prep, WorkerThreads(), false);
   for (size_t i = 0; i < images.size(); ++i) {
     PreparedFrame frame = TakePreparedFrame(pipeline);
     if (!frame.ok) {
@@ -292,6 +300,10 @@ std::string DelayText(long long ms) { return std::to_string(std::min(ms, 655350L
 }  // namespace
 
 int RunBuild(const CommandLine& line) {
+  // The host's workers share a few malloc arenas: a frame is made on one
+  // thread and freed on another, and with an arena for every worker the
+  // memory freed stays resident in each of them.
+  mallopt(M_ARENA_MAX, 3);
   const BuildOptions& options = line.host.build;
   std::vector<std::string> images;
   std::string error;
@@ -404,13 +416,14 @@ int RunBuild(const CommandLine& line) {
   const size_t depth = hostWork ? FramesInFlight(largestPixels) : 1;
   FramePipeline pipeline;
   // --optimize reads the source frames here and reduces the changed cells.
-  StartFramePipeline(pipeline, paths, prep, depth, !options.optimize);
+  // --optimize only reads the frames here, a few ahead of the cells.
+  StartFramePipeline(pipeline, paths, prep, options.optimize ? std::min<size_t>(depth, 3) : depth, !options.optimize);
   CellPipeline cells;
   if (options.optimize)
     StartCellPipeline(
         cells, pipeline, prep,
         [&line](const HostPicture& picture, int32_t& x, int32_t& y) { return ImagePlace(line, picture, x, y); },
-        paths.size(), depth);
+        paths.size(), std::min<size_t>(depth, kCellsAhead));
   const long long frameMs = FrameDelayMs(fields);
 
   PreparedFrame frame;

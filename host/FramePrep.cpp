@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <system_error>
-#include <thread>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
 
-bool PrepareColours(HostPicture& picture, bool holes, const FramePrep& prep, std::string& error) {
+#include "host/Workers.h"
+
+bool PrepareColours(HostPicture& picture, bool holes, const FramePrep& prep, std::string& error, uint64_t order) {
   if (!prep.quality.enabled) return true;
   // One colour is left for transparent pixels whether the picture has them or
   // not, so a frame reduces the same whole and as a cell of --optimize.
@@ -13,10 +17,10 @@ bool PrepareColours(HostPicture& picture, bool holes, const FramePrep& prep, std
   // A picture that the plug-in keeps exactly stays as it is.
   return FitsColorLimit(picture, limit, holes, picture.transparentColor) ||
          ReduceQualityColors(picture, limit, prep.quality.dither, holes, picture.transparentColor,
-                             prep.quality.sharedPalette ? &prep.sharedPalette : nullptr, error);
+                             prep.quality.sharedPalette ? &prep.sharedPalette : nullptr, error, order);
 }
 
-PreparedFrame PrepareFrame(const std::string& path, const FramePrep& prep, bool colours) {
+PreparedFrame PrepareFrame(const std::string& path, const FramePrep& prep, bool colours, uint64_t order) {
   PreparedFrame frame;
   if (!ReadImageFile(path, prep.read, frame.picture, frame.error)) return frame;
   frame.holes = frame.picture.hasHoles || prep.transparentColorNamed;
@@ -28,7 +32,7 @@ PreparedFrame PrepareFrame(const std::string& path, const FramePrep& prep, bool 
       return frame;
     }
   }
-  if (colours && !PrepareColours(frame.picture, frame.holes, prep, frame.error)) {
+  if (colours && !PrepareColours(frame.picture, frame.holes, prep, frame.error, order)) {
     frame.error = path + ": " + frame.error;
     return frame;
   }
@@ -36,57 +40,125 @@ PreparedFrame PrepareFrame(const std::string& path, const FramePrep& prep, bool 
   return frame;
 }
 
+struct FrameFeed {
+  std::vector<std::string> paths;
+  const FramePrep* prep = nullptr;
+  bool colours = true;
+  std::vector<std::promise<PreparedFrame>> done;
+  std::mutex lock;
+  size_t started = 0;  // frames handed to the workers
+  size_t allowed = 0;  // frames that may be started: those taken and the window after them
+  size_t running = 0;  // frames being prepared now
+  size_t mostRunning = 1;
+  bool stopped = false;
+};
+
 namespace {
 
-void StartNext(FramePipeline& pipeline) {
-  const std::string& path = pipeline.paths[pipeline.started++];
-  try {
-    pipeline.pending.push_back(std::async(std::launch::async, PrepareFrame, path, *pipeline.prep, pipeline.colours));
-  } catch (const std::system_error&) {
-    // No thread to be had: prepare it here and now.
-    std::promise<PreparedFrame> now;
-    now.set_value(PrepareFrame(path, *pipeline.prep, pipeline.colours));
-    pipeline.pending.push_back(now.get_future());
+void Prepare(const std::shared_ptr<FrameFeed>& feed, size_t index);
+
+// The frames that the window and the running limit let start, counted as
+// started; under the feed's lock. They are handed to the workers by Start,
+// once the lock is released (without workers, Start prepares them itself).
+std::vector<size_t> Pump(FrameFeed& feed) {
+  std::vector<size_t> start;
+  while (!feed.stopped && feed.started < feed.allowed && feed.started < feed.paths.size() &&
+         feed.running < feed.mostRunning) {
+    start.push_back(feed.started++);
+    ++feed.running;
   }
+  return start;
+}
+
+void Start(const std::shared_ptr<FrameFeed>& feed, const std::vector<size_t>& indices) {
+  for (size_t index : indices) RunLater(index, [feed, index] { Prepare(feed, index); });
+}
+
+void Prepare(const std::shared_ptr<FrameFeed>& feed, size_t index) {
+  const std::string& path = feed->paths[index];
+  PreparedFrame frame;
+  try {
+    frame = PrepareFrame(path, *feed->prep, feed->colours, index);
+  } catch (const std::bad_alloc&) {
+    frame = PreparedFrame{};
+    frame.error = path + ": not enough memory to prepare this image";
+  } catch (const std::exception& e) {
+    frame = PreparedFrame{};
+    frame.error = path + ": " + e.what();
+  }
+  std::vector<size_t> next;
+  {
+    std::lock_guard<std::mutex> hold(feed->lock);
+    feed->done[index].set_value(std::move(frame));
+    --feed->running;
+    next = Pump(*feed);
+  }
+  Start(feed, next);
+}
+
+// Lets no more frames start and waits for those that did.
+void Stop(FramePipeline& pipeline) {
+  if (!pipeline.feed) return;
+  size_t started = 0;
+  {
+    std::lock_guard<std::mutex> hold(pipeline.feed->lock);
+    pipeline.feed->stopped = true;
+    started = pipeline.feed->started;
+  }
+  for (size_t i = pipeline.taken; i < started; ++i) pipeline.frames[i].wait();
+  pipeline.feed.reset();
+  pipeline.frames.clear();
+  pipeline.taken = 0;
 }
 
 }  // namespace
 
+FramePipeline::~FramePipeline() { Stop(*this); }
+
 void StartFramePipeline(FramePipeline& pipeline, const std::vector<std::string>& paths, const FramePrep& prep,
                         size_t depth, bool colours) {
-  pipeline = FramePipeline{};
-  pipeline.paths = paths;
-  pipeline.prep = &prep;
-  pipeline.colours = colours;
+  Stop(pipeline);
+  auto feed = std::make_shared<FrameFeed>();
+  feed->paths = paths;
+  feed->prep = &prep;
+  feed->colours = colours;
+  feed->done.resize(paths.size());
+  for (std::promise<PreparedFrame>& done : feed->done) pipeline.frames.push_back(done.get_future());
   pipeline.depth = depth < 1 ? 1 : depth;
-  while (pipeline.started < pipeline.paths.size() && pipeline.pending.size() < pipeline.depth) StartNext(pipeline);
+  // A frame is read and its palette made on one worker, then its stripes are
+  // mapped on several. With a third of the workers kept from whole frames,
+  // the frame needed next finds workers free for its stripes; more frames
+  // at once only slow that one down.
+  feed->mostRunning = std::max<size_t>(1, std::min(pipeline.depth, WorkerThreads() * 2 / 3));
+  pipeline.feed = feed;
+  std::vector<size_t> next;
+  {
+    std::lock_guard<std::mutex> hold(feed->lock);
+    feed->allowed = pipeline.depth;
+    next = Pump(*feed);
+  }
+  Start(feed, next);
 }
 
 PreparedFrame TakePreparedFrame(FramePipeline& pipeline) {
-  if (pipeline.pending.empty()) {
+  if (!pipeline.feed || pipeline.taken >= pipeline.frames.size()) {
     PreparedFrame none;
     none.error = "no more frames";
     return none;
   }
-  PreparedFrame frame = pipeline.pending.front().get();
-  pipeline.pending.pop_front();
-  if (pipeline.started < pipeline.paths.size()) StartNext(pipeline);
+  PreparedFrame frame = pipeline.frames[pipeline.taken++].get();
+  std::vector<size_t> next;
+  {
+    std::lock_guard<std::mutex> hold(pipeline.feed->lock);
+    pipeline.feed->allowed = pipeline.taken + pipeline.depth;
+    next = Pump(*pipeline.feed);
+  }
+  Start(pipeline.feed, next);
   return frame;
 }
 
-size_t FrameThreads() {
-  if (const char* text = std::getenv("AGIF_THREADS")) {
-    long n = std::strtol(text, nullptr, 10);
-    if (n > 0) return size_t(n > 64 ? 64 : n);
-  }
-  // Four frames in flight keep up with the plug-in while memory stays a few
-  // frames' worth; more threads buy little on a machine that is shared.
-  unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : (cores > 4 ? 4 : cores);
-}
-
 size_t FramesInFlight(uint64_t pixels) {
-  const uint64_t budget = uint64_t(160) << 20, perFrame = pixels * 24 + 1;
+  const uint64_t budget = uint64_t(160) << 20, perFrame = pixels * kBytesInFlight + 1;
   const size_t fit = size_t(std::max<uint64_t>(1, budget / perFrame));
-  return std::min(FrameThreads(), fit);
+  return std::min(WorkerThreads(), fit);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,18 +35,25 @@ struct PreparedFrame {
 
 // The quality colours of `picture` (a frame or a cell), when they are on and
 // its colours do not fit what the plug-in keeps exactly.
-bool PrepareColours(HostPicture& picture, bool holes, const FramePrep& prep, std::string& error);
+// `order` is the frame's place in the build (the first needed first).
+bool PrepareColours(HostPicture& picture, bool holes, const FramePrep& prep, std::string& error, uint64_t order = 0);
 
 // Reads the image at `path` and prepares it; with `colours` false only reads and resizes.
-PreparedFrame PrepareFrame(const std::string& path, const FramePrep& prep, bool colours = true);
+PreparedFrame PrepareFrame(const std::string& path, const FramePrep& prep, bool colours = true, uint64_t order = 0);
 
+// The frames are prepared on the host's workers (Workers.h), the next one
+// needed first, at most `depth` ahead of the one taken last.
+struct FrameFeed;
 struct FramePipeline {
-  std::vector<std::string> paths;
-  const FramePrep* prep = nullptr;
-  bool colours = true;
   size_t depth = 1;  // frames prepared ahead
-  size_t started = 0;
-  std::deque<std::future<PreparedFrame>> pending;
+  std::shared_ptr<FrameFeed> feed;  // shared with the workers
+  std::vector<std::future<PreparedFrame>> frames;
+  size_t taken = 0;
+
+  FramePipeline() = default;
+  FramePipeline(const FramePipeline&) = delete;
+  FramePipeline& operator=(const FramePipeline&) = delete;
+  ~FramePipeline();  // waits for the frames being prepared, which use `prep`
 };
 
 // Starts preparing the first `depth` of `paths`; `prep` must outlive the pipeline.
@@ -54,11 +62,9 @@ void StartFramePipeline(FramePipeline& pipeline, const std::vector<std::string>&
 // The next frame in order; starts the one after the window.
 PreparedFrame TakePreparedFrame(FramePipeline& pipeline);
 
-// Worker threads for the frames: AGIF_THREADS (environment) when it is a
-// positive number, else the machine's cores, at most 4.
-size_t FrameThreads();
-
 // How many frames to prepare at once for pictures of up to `pixels` pixels:
-// FrameThreads(), fewer where that many would hold more than about 160 MB
-// (a frame holds some 24 bytes a pixel while libimagequant works on it).
+// WorkerThreads(), fewer where that many would hold more than about 160 MB.
+// A frame in flight holds its picture and the sample its palette comes from
+// (its rows are mapped in stripes, whose working memory is the workers').
+constexpr uint64_t kBytesInFlight = 12;
 size_t FramesInFlight(uint64_t pixels);

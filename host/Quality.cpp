@@ -5,9 +5,11 @@
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_set>
 
 #include "host/FieldScript.h"
+#include "host/Workers.h"
 
 int ColorLimitOfField(const std::optional<std::string>& text) {
   long long value = 0;
@@ -51,17 +53,22 @@ liq_color RgbaAt(const HostPicture& picture, size_t x, size_t y, bool holes, con
 }
 
 // libimagequant reads the frame row by row from the picture itself, so no
-// second copy of the frame is held while it works.
+// second copy of the frame is held while it works: rows `firstRow` on, from
+// the top.
 struct RowSource {
   const HostPicture* picture = nullptr;
+  size_t firstRow = 0;
   bool holes = false;
   const uint8_t* holeColor = nullptr;
 };
 
 void ReadRow(liq_color out[], int row, int width, void* user) {
   const RowSource& source = *static_cast<const RowSource*>(user);
-  for (int x = 0; x < width; ++x)
-    out[x] = RgbaAt(*source.picture, size_t(x), size_t(row), source.holes, source.holeColor);
+  const HostPicture& picture = *source.picture;
+  const size_t y = source.firstRow + size_t(row);
+  const uint8_t* p = picture.pixels.data() + (size_t(picture.height) - 1 - y) * size_t(picture.width) * 3;
+  for (int x = 0; x < width; ++x, p += 3)
+    out[x] = IsHole(p, source.holes, source.holeColor) ? liq_color{0, 0, 0, 0} : liq_color{p[2], p[1], p[0], 255};
 }
 
 struct Liq {
@@ -110,8 +117,6 @@ liq_attr* MakeAttr(int colors) {
 }
 
 constexpr size_t kSampledPixels = 65536;
-constexpr size_t kMappingTeamPixels = size_t(1) << 18;
-constexpr int kMappingTeam = 4;
 
 std::string LiqError(const char* what, liq_error code) {
   return std::string("libimagequant could not ") + what + " (error " + std::to_string(int(code)) + ")";
@@ -193,15 +198,18 @@ bool FinishSharedPalette(SharedPaletteBuilder& builder, int limit, std::vector<u
   return true;
 }
 
-bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool holes, const uint8_t holeColor[3],
-                         const std::vector<uint8_t>* palette, std::string& error) {
-  if (limit < 2) limit = 2;
+namespace {
+
+// The frame's palette as libimagequant gives it (red, green, blue, alpha; the
+// holes' entry has alpha 0): the shared colours, or the frame's own.
+bool FramePalette(const HostPicture& picture, int limit, bool holes, const uint8_t holeColor[3],
+                  const std::vector<uint8_t>* shared, std::vector<liq_color>& colors, std::string& error) {
   const size_t w = size_t(picture.width), h = size_t(picture.height);
   // The palette of a large frame comes from every other pixel of every other
   // row (every third of every third on a very large one): as good for the
   // colours, in a fraction of the time. The whole frame is then mapped to it.
   const size_t step = w * h >= kSampledPixels * 16 ? 3 : w * h >= kSampledPixels ? 2 : 1;
-  const bool sampled = palette == nullptr && step > 1 && w >= step && h >= step;
+  const bool sampled = shared == nullptr && step > 1 && w >= step && h >= step;
   std::vector<liq_color> sample;
   bool anyHole = false;
   if (sampled) {
@@ -214,57 +222,131 @@ bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool hol
   } else {
     for (size_t i = 0; i < w * h && !anyHole; ++i) anyHole = IsHole(picture.pixels.data() + 3 * i, holes, holeColor);
   }
+  colors.clear();
+  if (shared) {
+    for (size_t i = 0; i + 2 < shared->size() && int(i / 3) < limit; i += 3)
+      colors.push_back(liq_color{(*shared)[i], (*shared)[i + 1], (*shared)[i + 2], 255});
+    if (anyHole) colors.push_back(liq_color{0, 0, 0, 0});
+    return true;
+  }
   // libimagequant gives the holes a palette entry of their own.
-  const int entries = limit + (anyHole ? 1 : 0);
   Liq liq;
-  liq.attr = MakeAttr(entries);
+  liq.attr = MakeAttr(limit + (anyHole ? 1 : 0));
   if (liq.attr == nullptr) {
     error = "libimagequant could not start";
     return false;
   }
-  RowSource rows{&picture, holes, holeColor};
-  liq.image = liq_image_create_custom(liq.attr, ReadRow, &rows, picture.width, picture.height, 0);
-  liq_image* sampleImage =
-      sampled ? liq_image_create_rgba(liq.attr, sample.data(), int(w / step), int(h / step), 0) : nullptr;
-  if (liq.image == nullptr || (sampled && sampleImage == nullptr)) {
-    if (sampleImage) liq_image_destroy(sampleImage);
+  RowSource rows{&picture, 0, holes, holeColor};
+  liq.image = sampled ? liq_image_create_rgba(liq.attr, sample.data(), int(w / step), int(h / step), 0)
+                      : liq_image_create_custom(liq.attr, ReadRow, &rows, picture.width, picture.height, 0);
+  if (liq.image == nullptr) {
     error = "libimagequant could not take the picture";
     return false;
   }
-  if (palette) {
-    // The shared colours as fixed colours: the frame's own palette is exactly them.
-    for (size_t i = 0; i + 2 < palette->size() && int(i / 3) < limit; i += 3)
-      liq_image_add_fixed_color(liq.image, liq_color{(*palette)[i], (*palette)[i + 1], (*palette)[i + 2], 255});
-    if (anyHole) liq_image_add_fixed_color(liq.image, liq_color{0, 0, 0, 0});
-  }
-  liq_error code = liq_image_quantize(sampled ? sampleImage : liq.image, liq.attr, &liq.result);
-  if (sampleImage) liq_image_destroy(sampleImage);
+  liq_error code = liq_image_quantize(liq.image, liq.attr, &liq.result);
   if (code != LIQ_OK) {
     error = LiqError("reduce the colours", code);
     return false;
   }
+  const liq_palette* palette = liq_get_palette(liq.result);
+  colors.assign(palette->entries, palette->entries + palette->count);
+  return true;
+}
+
+// Rows of a frame mapped in one piece. The partition depends only on the
+// frame's size, so the bytes do not depend on the threads that map them.
+constexpr size_t kStripePixels = 32768;
+constexpr size_t kShortestStripe = 32;
+
+// Each worker on a frame makes its own libimagequant result for the palette
+// (a few milliseconds), so a frame takes no more workers than this.
+constexpr size_t kWorkersOnOneFrame = 4;
+
+size_t StripeCount(size_t width, size_t height) {
+  const size_t rows = std::max(kShortestStripe, (kStripePixels + width - 1) / width);
+  return std::max<size_t>(1, (height + rows - 1) / rows);
+}
+
+// libimagequant's result for the frame's palette as fixed colours, which it
+// keeps as they are (it wants some colours counted too: the same ones).
+// Making one costs a few milliseconds, so a frame's stripes share a few: a
+// result holds no state from one mapping to the next.
+struct Mapper {
+  Liq liq;
+};
+
+struct Mappers {
+  const std::vector<liq_color>* colors = nullptr;
+  float dither = 1.0f;
+  std::mutex lock;
+  std::vector<std::unique_ptr<Mapper>> idle;
+};
+
+std::unique_ptr<Mapper> MakeMapper(const std::vector<liq_color>& colors, float dither, std::string& error) {
+  auto mapper = std::make_unique<Mapper>();
+  Liq& liq = mapper->liq;
+  liq.attr = MakeAttr(int(colors.size()));
+  liq_histogram* histogram = liq.attr ? liq_histogram_create(liq.attr) : nullptr;
+  if (histogram == nullptr) {
+    error = "libimagequant could not start";
+    return nullptr;
+  }
+  std::vector<liq_histogram_entry> counted;
+  for (const liq_color& c : colors) {
+    liq_histogram_add_fixed_color(histogram, c, 0);
+    counted.push_back(liq_histogram_entry{c, 1});
+  }
+  liq_error code = liq_histogram_add_colors(histogram, liq.attr, counted.data(), int(counted.size()), 0);
+  if (code == LIQ_OK) code = liq_histogram_quantize(histogram, liq.attr, &liq.result);
+  liq_histogram_destroy(histogram);
+  if (code != LIQ_OK) {
+    error = LiqError("take the palette", code);
+    return nullptr;
+  }
   liq_set_dithering_level(liq.result, std::clamp(dither, 0.0f, 1.0f));
-  std::vector<uint8_t> indices(w * h);
-  // The mapping of a large frame runs on an OpenMP team of its own (a fifth
-  // faster on 640x480, a sixth on 1920x1080; on smaller frames the team costs
-  // more than it saves). The team's size is fixed, so the frame comes out the
-  // same whatever the machine and however many frames are reduced at once.
-  const SetOpenMpThreads set = w * h >= kMappingTeamPixels ? OpenMpThreadSetter() : nullptr;
-  if (set) set(kMappingTeam);
-  code = liq_write_remapped_image(liq.result, liq.image, indices.data(), indices.size());
-  if (set) set(1);
+  return mapper;
+}
+
+// Maps rows [first, end) of the picture (from its top row) to the frame's
+// palette and writes the colours into them. Each stripe dithers on its own,
+// so stripes can be mapped side by side.
+bool MapStripe(HostPicture& picture, size_t first, size_t end, Mappers& mappers, bool holes,
+               const uint8_t holeColor[3], std::string& error) {
+  // libimagequant's own OpenMP team stays at one thread on every worker, so
+  // its sums (and so the dithering) never depend on the machine.
+  if (const SetOpenMpThreads set = OpenMpThreadSetter()) set(1);
+  std::unique_ptr<Mapper> mapper;
+  {
+    std::lock_guard<std::mutex> hold(mappers.lock);
+    if (!mappers.idle.empty()) {
+      mapper = std::move(mappers.idle.back());
+      mappers.idle.pop_back();
+    }
+  }
+  if (!mapper) mapper = MakeMapper(*mappers.colors, mappers.dither, error);
+  if (!mapper) return false;
+  const size_t w = size_t(picture.width), h = size_t(picture.height);
+  RowSource rows{&picture, first, holes, holeColor};
+  liq_image* image = liq_image_create_custom(mapper->liq.attr, ReadRow, &rows, picture.width, int(end - first), 0);
+  if (image == nullptr) {
+    error = "libimagequant could not take the picture";
+    return false;
+  }
+  std::vector<uint8_t> indices(w * (end - first));
+  liq_error code = liq_write_remapped_image(mapper->liq.result, image, indices.data(), indices.size());
+  liq_image_destroy(image);
   if (code != LIQ_OK) {
     error = LiqError("map the picture to its palette", code);
     return false;
   }
-  const liq_palette* colors = liq_get_palette(liq.result);
-  for (size_t y = 0; y < h; ++y) {
+  const liq_palette* mapped = liq_get_palette(mapper->liq.result);
+  for (size_t y = first; y < end; ++y) {
     uint8_t* row = picture.pixels.data() + (h - 1 - y) * w * 3;
-    const uint8_t* in = indices.data() + y * w;
+    const uint8_t* in = indices.data() + (y - first) * w;
     for (size_t x = 0; x < w; ++x) {
       uint8_t* p = row + 3 * x;
       if (IsHole(p, holes, holeColor)) continue;  // a hole stays a hole
-      const liq_color& c = colors->entries[in[x]];
+      const liq_color& c = mapped->entries[in[x]];
       if (c.a < 128) continue;  // cannot happen for an opaque pixel; leave it untouched
       p[0] = c.b;
       p[1] = c.g;
@@ -273,5 +355,34 @@ bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool hol
       if (p[2] == holeColor[0] && p[1] == holeColor[1] && p[0] == holeColor[2]) p[0] = uint8_t(p[0] ^ 1);
     }
   }
+  std::lock_guard<std::mutex> hold(mappers.lock);
+  mappers.idle.push_back(std::move(mapper));
+  return true;
+}
+
+}  // namespace
+
+bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool holes, const uint8_t holeColor[3],
+                         const std::vector<uint8_t>* palette, std::string& error, uint64_t order) {
+  if (limit < 2) limit = 2;
+  std::vector<liq_color> colors;
+  if (!FramePalette(picture, limit, holes, holeColor, palette, colors, error)) return false;
+  const size_t w = size_t(picture.width), h = size_t(picture.height);
+  const size_t stripes = StripeCount(w, h);
+  const size_t rows = (h + stripes - 1) / stripes;
+  Mappers mappers;
+  mappers.colors = &colors;
+  mappers.dither = dither;
+  std::vector<std::string> errors(stripes);
+  std::vector<char> ok(stripes, 0);
+  RunOnWorkers(stripes, [&](size_t s) {
+    const size_t first = s * rows, end = std::min(h, first + rows);
+    ok[s] = first >= end || MapStripe(picture, first, end, mappers, holes, holeColor, errors[s]);
+  }, order, kWorkersOnOneFrame);
+  for (size_t s = 0; s < stripes; ++s)
+    if (!ok[s]) {
+      error = errors[s];
+      return false;
+    }
   return true;
 }

@@ -48,6 +48,8 @@ bool FinishSharedPalette(SharedPaletteBuilder& builder, int limit, std::vector<u
 // Reduces `picture` in place to at most `limit` opaque colours with dithering
 // `dither`; pixels of `holeColor` stay as they are when `holes` is set. With
 // `palette` (red, green, blue triples) the frame is mapped to those colours.
-// Depends only on its arguments, so frames can be reduced on any thread.
+// The frame's rows are mapped in stripes on the host's workers (Workers.h),
+// `order` telling which frame is needed first. The result depends only on the
+// other arguments, so frames can be reduced on any thread.
 bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool holes, const uint8_t holeColor[3],
-                         const std::vector<uint8_t>* palette, std::string& error);
+                         const std::vector<uint8_t>* palette, std::string& error, uint64_t order = 0);
