@@ -219,16 +219,56 @@ TEST_F(BuildTest, QualityColoursAreKeptExactlyAndBeatThePluginsOwn) {
   }
 }
 
+// Small frames are mapped to their palette whole, 256 x 512 ones in four
+// stripes side by side: the stripes share the frame's one palette, and the
+// bytes do not depend on how many workers map them.
 TEST_F(BuildTest, TheNumberOfThreadsChangesNoByte) {
-  std::vector<Picture> photos;
-  for (int i = 0; i < 6; ++i) photos.push_back(PhotoFrame(40, 24, i));
-  std::vector<std::string> images = Write("p", photos);
-  for (const std::vector<std::string>& options :
-       {std::vector<std::string>{"--quality"}, {"--shared-palette"}, {"--optimize", "--scale", "0.75"}}) {
-    SCOPED_TRACE(options[0]);
-    ASSERT_EQ(Build("one.gif", options, images, {"AGIF_THREADS=1"}).status, 0);
-    ASSERT_EQ(Build("many.gif", options, images, {"AGIF_THREADS=5"}).status, 0);
-    EXPECT_EQ(ReadWholeFile(dir / "one.gif"), ReadWholeFile(dir / "many.gif"));
+  const struct {
+    const char* name;
+    int width, height;
+  } sizes[] = {{"small", 40, 24}, {"striped", 256, 512}};
+  for (const auto& size : sizes) {
+    std::vector<Picture> photos;
+    for (int i = 0; i < 4; ++i) photos.push_back(PhotoFrame(size.width, size.height, i * 5));
+    std::vector<std::string> images = Write(size.name, photos);
+    ASSERT_EQ(Build("plain.gif", {}, images).status, 0);
+    DecodedGif plain = Decode("plain.gif");
+    ASSERT_TRUE(plain.ok) << plain.error;
+    const struct {
+      std::vector<std::string> options;
+      int maxColors;
+      bool nearer;  // nearer the input frames than the plug-in's own colours, by 2 dB
+    } cases[] = {
+        {{"--quality"}, 256, true},
+        {{"--quality", "--max-colors", "16"}, 16, false},
+        {{"--shared-palette"}, 256, false},
+        {{"--optimize", "--scale", "0.75"}, 256, false},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(size.name) + " " + c.options[0] + " " + std::to_string(c.maxColors));
+      ASSERT_EQ(Build("one.gif", c.options, images, {"AGIF_THREADS=1"}).status, 0);
+      for (const char* threads : {"AGIF_THREADS=5", "AGIF_THREADS=12"}) {
+        AgifRun run = Build("many.gif", c.options, images, {threads});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadWholeFile(dir / "one.gif"), ReadWholeFile(dir / "many.gif")) << threads;
+      }
+      DecodedGif gif = Decode("many.gif");
+      ASSERT_TRUE(gif.ok) << gif.error;
+      ASSERT_EQ(gif.composed.size(), photos.size());
+      for (size_t i = 0; i < photos.size(); ++i) {
+        // Every stripe of a frame has the frame's colours: together no more
+        // than the plug-in keeps exactly (--optimize's later frames show
+        // cells over the frames before).
+        if (i == 0 || c.options[0] != "--optimize") {
+          EXPECT_LE(DistinctColours(gif.composed[i]), size_t(c.maxColors - 3)) << "frame " << i + 1;
+        }
+        if (c.nearer) {
+          EXPECT_GT(Psnr(OnBlack(gif.composed[i]), RgbOf(photos[i])),
+                    Psnr(OnBlack(plain.composed[i]), RgbOf(photos[i])) + 2)
+              << "frame " << i + 1;
+        }
+      }
+    }
   }
 }
 
