@@ -223,12 +223,12 @@ void AddCommonFields(Options& raw, CLI::App* app, FieldOptions& f) {
 void AddHostOptions(CLI::App* app, HostOptions& host, Options& raw) {
   const char* group = "Host options";
   app->add_option("--transparent-color", raw.transparentColor,
-                  "the colour that is transparent in the GIF: pixels whose alpha is below 128 are, and naming a "
-                  "colour makes every pixel of it transparent too (default: 255,0,255, or when an opaque pixel "
-                  "has it, a colour the image does not use)")
+                  "a colour whose pixels are all transparent in the GIF (default: none; only pixels whose alpha is "
+                  "below 128 are transparent, and the plug-ins are told 255,0,255 for them, or a colour the image "
+                  "does not use when an opaque pixel has 255,0,255)")
       ->type_name("R,G,B")
       ->check(ListOf(3, 0, 255, "R,G,B with each 0..255"))
-      ->default_str("255,0,255")
+      ->default_str("none")
       ->group(group);
   app->add_option("--offset", raw.offset, "the image's place in the host's picture (x, and y from its bottom)")
       ->type_name("X,Y")

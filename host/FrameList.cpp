@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,17 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 
 namespace {
 
+// A file named as an image is one of the frames even when it cannot be read,
+// so that the reader tells what is wrong with it instead of a frame going
+// missing without a word; other files count when their first bytes say so.
+bool NamedAsImage(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "ppm" || ext == "pgm" || ext == "pnm";
+}
+
 bool LooksLikeImage(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
@@ -69,7 +81,7 @@ bool ExpandImageFolders(const std::vector<std::string>& args, std::vector<std::s
       if (name.empty() || name[0] == '.') continue;
       std::string path = arg + (arg.back() == '/' ? "" : "/") + name;
       struct stat file {};
-      if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && LooksLikeImage(path)) names.push_back(name);
+      if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && (NamedAsImage(name) || LooksLikeImage(path))) names.push_back(name);
     }
     closedir(dir);
     if (names.empty()) {

@@ -352,7 +352,9 @@ TEST_F(BuildTest, FramesThatChangeNothingLengthenTheFrameBefore) {
   std::vector<std::string> same = Write("s", std::vector<Picture>(6, TerminalFrame(1)));
   AgifRun one = Build("one.gif", {"--optimize"}, same);
   EXPECT_EQ(one.status, 2);
-  EXPECT_NE(one.err.find("the 6 images given make 1 different frames"), std::string::npos) << one.err;
+  EXPECT_NE(one.err.find("the 6 images given make 1 frame; for a picture that stays, give the image twice"),
+            std::string::npos)
+      << one.err;
   for (const std::vector<std::string>& conflict :
        {std::vector<std::string>{"--expand"}, {"--dispose", "background"}, {"--size-w", "10"},
         {"--palette", "p", "--transparent-index", "3"}}) {
@@ -373,12 +375,15 @@ TEST_F(BuildTest, FpsResizeAndFolders) {
     const char* says;  // in the error output, or ""
   } cases[] = {
       {{"--fps", "25"}, 0, 4, 24, 16, ""},
-      {{"--fps", "30"}, 0, 3, 24, 16, "--fps 30: a frame shows for 30 ms"},
+      {{"--fps", "30"}, 0, 3, 24, 16, "--fps 30: a frame shows for 30 ms, so the animation runs at 33.33 frames a second"},
       {{"--fps", "30", "--delay", "50"}, 2, 0, 0, 0, "--fps and --delay"},
       {{"--resize", "12x8"}, 0, 100, 12, 8, ""},
       {{"--scale", "1.5"}, 0, 100, 36, 24, ""},
       {{"--resize", "0x8"}, 2, 0, 0, 0, "expected WxH"},
       {{"--scale", "0.001"}, 2, 0, 0, 0, "the resized picture would be 0 x 0 pixels"},
+      // Larger than any picture agif holds: refused before anything is resized.
+      {{"--resize", "30000x24000"}, 2, 0, 0, 0, "720000000 pixels, more than"},
+      {{"--delay", "25"}, 0, 2, 24, 16, "a delay of 25 ms is stored as 20 ms"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options[0] + " " + c.options[1]);
@@ -413,10 +418,23 @@ TEST_F(BuildTest, FpsResizeAndFolders) {
     EXPECT_EQ(gif.composed[size_t(i)][0],
               uint32_t(colours[i][0]) << 16 | uint32_t(colours[i][1]) << 8 | colours[i][2])
         << names[i];
+  // A file named as an image that is none is told, not left out.
+  WriteFile(dir / "shots/shot3.png", std::string());
+  AgifRun broken = Build("broken.gif", {}, {"shots"});
+  EXPECT_EQ(broken.status, 2);
+  EXPECT_NE(broken.err.find("shots/shot3.png: the file is empty"), std::string::npos) << broken.err;
   ASSERT_EQ(mkdir((dir / "empty").c_str(), 0755), 0);
   AgifRun empty = Build("e.gif", {}, {"empty", images[0]});
   EXPECT_EQ(empty.status, 2);
   EXPECT_NE(empty.err.find("empty: the folder holds no image"), std::string::npos) << empty.err;
+
+  // Frames of another size than frame 1 are built, with a note of what a viewer will see.
+  std::vector<std::string> sizes = Write("z", {PhotoFrame(24, 16, 0), PhotoFrame(12, 8, 3), PhotoFrame(30, 16, 1)});
+  AgifRun mixed = Build("mixed.gif", {}, sizes);
+  EXPECT_EQ(mixed.status, 0) << mixed.err;
+  EXPECT_NE(mixed.err.find("z2.png is 12 x 8 (and 1 more differ), but the GIF's screen is frame 1's 24 x 16"),
+            std::string::npos)
+      << mixed.err;
 }
 
 TEST_F(BuildTest, HolesComeFromAlphaOnly) {
