@@ -96,14 +96,22 @@ bool ParseIntegers(const std::string& text, size_t count, long low, long high, l
 }
 
 // "WxH": two sides 1..65535.
+// WxH, or Wx / xH: the other side follows the picture's shape (0 here).
 bool ParseSize(const std::string& text, long& w, long& h) {
   size_t x = text.find_first_of("xX");
   if (x == std::string::npos) return false;
+  const std::string left = text.substr(0, x), right = text.substr(x + 1);
+  if (left.empty() && right.empty()) return false;
   long values[1];
-  if (!ParseIntegers(text.substr(0, x), 1, 1, 65535, values)) return false;
-  w = values[0];
-  if (!ParseIntegers(text.substr(x + 1), 1, 1, 65535, values)) return false;
-  h = values[0];
+  w = h = 0;
+  if (!left.empty()) {
+    if (!ParseIntegers(left, 1, 1, 65535, values)) return false;
+    w = values[0];
+  }
+  if (!right.empty()) {
+    if (!ParseIntegers(right, 1, 1, 65535, values)) return false;
+    h = values[0];
+  }
   return true;
 }
 
@@ -253,11 +261,21 @@ void AddBuildOptions(CLI::App* app, BuildOptions& build, Options& raw) {
       ->group(group);
   app->add_option("--dither", build.quality.dither, "dithering of --quality, 0 (none) to 1 (full); implies --quality")
       ->type_name("LEVEL")
-      ->check(CLI::Range(0.0f, 1.0f))
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            return !text.empty() && *end == '\0' && value >= 0 && value <= 1
+                       ? std::string()
+                       : "must be a number from 0 (no dithering) to 1 (full); got \"" + text + "\"";
+          },
+          ""))
       ->default_str("1")
       ->group(group);
   app->add_flag("--shared-palette", build.quality.sharedPalette,
-                "--quality with one palette made from all frames; implies --quality (off by default)")
+                "--quality with one palette made from all frames, so a colour stays the same from frame to "
+                "frame; each frame still carries a table of the colours it uses; implies --quality (off by "
+                "default)")
       ->group(group);
   app->add_flag("--optimize", build.optimize,
                 "store only what changes: each frame is compared with the one before it and only the changed "
@@ -276,12 +294,13 @@ void AddBuildOptions(CLI::App* app, BuildOptions& build, Options& raw) {
           },
           ""))
       ->group(group);
-  app->add_option("--resize", raw.resize, "scale every image to W x H pixels (Mitchell/Catmull-Rom filter)")
+  app->add_option("--resize", raw.resize, "scale every image to W x H pixels (Mitchell/Catmull-Rom filter); Wx or xH keeps the "
+                  "image's shape")
       ->type_name("WxH")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
             long w = 0, h = 0;
-            return ParseSize(text, w, h) ? std::string() : "expected WxH with each 1..65535, got \"" + text + "\"";
+            return ParseSize(text, w, h) ? std::string() : "expected WxH, Wx or xH with each 1..65535, got \"" + text + "\"";
           },
           ""))
       ->group(group);

@@ -28,9 +28,10 @@ constexpr uint64_t kMaxResizedPixels = (uint64_t(1) << 29) - 1;
 bool ResizedSize(const ResizeSettings& settings, int32_t width, int32_t height, int32_t& outWidth,
                  int32_t& outHeight, std::string& error) {
   double w = width, h = height;
-  if (settings.width > 0) {
-    w = settings.width;
-    h = settings.height;
+  if (settings.width > 0 || settings.height > 0) {
+    // A side not given follows the picture's shape.
+    w = settings.width > 0 ? settings.width : std::max(1L, std::lround(double(width) * settings.height / height));
+    h = settings.height > 0 ? settings.height : std::max(1L, std::lround(double(height) * settings.width / width));
   } else if (settings.scale > 0) {
     w = std::lround(width * settings.scale);
     h = std::lround(height * settings.scale);

@@ -9,7 +9,7 @@
 #include "host/ImageFile.h"
 
 struct ResizeSettings {
-  int32_t width = 0, height = 0;  // --resize; 0: not given
+  int32_t width = 0, height = 0;  // --resize; 0: not given, or follows the shape
   double scale = 0;               // --scale; 0: not given
 };
 

@@ -380,6 +380,10 @@ TEST_F(BuildTest, FpsResizeAndFolders) {
       {{"--resize", "12x8"}, 0, 100, 12, 8, ""},
       {{"--scale", "1.5"}, 0, 100, 36, 24, ""},
       {{"--resize", "0x8"}, 2, 0, 0, 0, "expected WxH"},
+      {{"--resize", "12x"}, 0, 100, 12, 8, ""},  // the other side keeps the shape
+      {{"--resize", "x4"}, 0, 100, 6, 4, ""},
+      {{"--resize", "x"}, 2, 0, 0, 0, "expected WxH, Wx or xH"},
+      {{"--dither", "2"}, 2, 0, 0, 0, "--dither: must be a number from 0 (no dithering) to 1 (full); got \"2\""},
       {{"--scale", "0.001"}, 2, 0, 0, 0, "the resized picture would be 0 x 0 pixels"},
       // Larger than any picture agif holds: refused before anything is resized.
       {{"--resize", "30000x24000"}, 2, 0, 0, 0, "720000000 pixels, more than"},
