@@ -374,6 +374,29 @@ std::string SuggestCommand(const std::string& word) {
   return best;
 }
 
+namespace {
+
+// For an option that `command` does not have: the nearest one it has, as
+// "did you mean --quality?", or "" when none is two slips away.
+std::string SuggestOption(const CLI::App& command, const std::string& given) {
+  const std::string name = given.substr(0, given.find('='));
+  std::string best;
+  size_t bestDistance = 3;
+  for (const CLI::Option* option : command.get_options()) {
+    for (const std::string& long_name : option->get_lnames()) {
+      if ("--" + long_name == name) return "";
+      const size_t distance = EditDistance(name, "--" + long_name);
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = "--" + long_name;
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 int ParseCommandLine(int argc, char** argv, CommandLine& line) {
   if (argc > 1 && argv[1][0] != '-') {
     std::string word = argv[1], suggestion = SuggestCommand(word);
@@ -457,6 +480,19 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
     app.parse(args);
   } catch (const CLI::ParseError& e) {
     int code = app.exit(e);
+    if (code != 0) {
+      for (const CLI::App* command : {still, motion, build, demo, plugins}) {
+        if (!command->parsed()) continue;
+        for (int i = 2; i < argc; ++i) {
+          const std::string arg = argv[i];
+          if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) continue;
+          const std::string suggestion = SuggestOption(*command, arg);
+          if (!suggestion.empty())
+            std::fprintf(stderr, "agif: %s has no option %s; did you mean %s?\n", command->get_name().c_str(),
+                         arg.substr(0, arg.find('=')).c_str(), suggestion.c_str());
+        }
+      }
+    }
     return code == 0 ? 0 : 2;
   }
   if (build->count("--scale") && build->count("--resize")) {

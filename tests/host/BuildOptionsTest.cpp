@@ -467,6 +467,7 @@ TEST_F(BuildTest, CommandLineSaysWhatToDo) {
   } cases[] = {
       {{"biuld", "-o", "x.gif", "f1.png", "f2.png"}, 2, "did you mean \"build\"", ""},
       {{"stil", "f1.png"}, 2, "did you mean \"still\"", ""},
+      {{"build", "-o", "x.gif", "--qualty", "f1.png", "f2.png"}, 2, "build has no option --qualty; did you mean --quality?", ""},
       {{"still", "f1.png"}, 2, "-o OUT.gif", "GIF File name invalid."},
       {{"still", "-o", "x.gif", "--loops", "0", "f1.png"}, 1, "--loops -1 repeats it for ever", ""},
       {{"build", "-o", "x.gif", "f1.png", "f2.png"}, 0, "", "WrGIF"},
