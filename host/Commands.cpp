@@ -19,6 +19,7 @@
 #include "host/FrameList.h"
 #include "host/HostNotes.h"
 #include "host/Optimize.h"
+#include "host/ShowThrough.h"
 #include "host/PrivateStateFolder.h"
 #include "host/Progress.h"
 #include "pm/terminal/TerminalFrontEnd.h"
@@ -449,6 +450,8 @@ int RunBuild(const CommandLine& line) {
     Say(frame.error);
     return kExitUsage;
   }
+  const FirstFrameHoles firstHoles = HolesOfFirstFrame(frame.picture, frame.holes && !options.optimize);
+  bool toldShowThrough = false;
   FieldOptions stillFields = fields;
   stillFields.frames = std::to_string(count);
   if (runs[0].count > 1) stillFields.delay = DelayText(frameMs * (long long)runs[0].count);
@@ -490,6 +493,12 @@ int RunBuild(const CommandLine& line) {
     if (!frame.ok) {
       Say(frame.error);
       return kExitUsage;
+    }
+    if (!toldShowThrough && ShowsFrameOneThrough(firstHoles, frame.picture, frame.holes)) {
+      toldShowThrough = true;
+      Say("note: frame " + std::to_string(k) + " (" + path +
+          ") is transparent where frame 1 is not: a viewer shows frame 1 there, as frames are drawn over each "
+          "other and frame 1 is never cleared; for a shape moving over nothing, give frame 1 a background");
     }
     ProgressStartFrame(k, count);
     const HostPlacement placement = PlacementOf(line, frame.picture);

@@ -454,7 +454,13 @@ TEST_F(BuildTest, HolesComeFromAlphaOnly) {
     // The opaque magenta pixel is a colour, the pixels with alpha 0 are holes.
     EXPECT_EQ(first[size_t(scale) * size_t(gif.width) + size_t(scale)], 0xFF00FFu);
     EXPECT_EQ(first[0], kNoPixel);
+    // The ring moved over nothing: frame 1's ring stays in view, and that is told.
+    EXPECT_NE(run.err.find("frame 2 (s2.png) is transparent where frame 1 is not"), std::string::npos) << run.err;
   }
+  // Over a background of its own, the frame's holes show that background, as meant: no note.
+  AgifRun over = Build("over.gif", {}, Write("b", {PhotoFrame(24, 16, 0), SpriteFrame(2)}));
+  ASSERT_EQ(over.status, 0) << over.err;
+  EXPECT_EQ(over.err.find("transparent where frame 1"), std::string::npos) << over.err;
 }
 
 TEST_F(BuildTest, CommandLineSaysWhatToDo) {
