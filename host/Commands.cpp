@@ -138,6 +138,7 @@ int RunStill(const CommandLine& line) {
   UserAtTerminal terminal;
   if (!StartUser(line, terminal)) return kExitUsage;
   PrintNote(DelayNote(line.fields.delay));
+  PrintNote(CycleNote(line.fields));
   ProgressStartFrame(1, 0);
   const std::optional<AnimationState> before = AnimationInProgress();  // Add Still replaces it
   int status = Told(RunEffect(*still, picture, PlacementOf(line, picture), StillScript(line.fields), 1, UserOf(line)),
@@ -418,6 +419,7 @@ int RunBuild(const CommandLine& line) {
   if (!StartUser(line, terminal)) return kExitUsage;
   const EffectUser user = UserOf(line);
   PrintNote(DelayNote(fields.delay));
+  PrintNote(CycleNote(fields));
 
   std::vector<std::string> paths;
   for (const FrameRun& run : runs) paths.push_back(images[run.first]);

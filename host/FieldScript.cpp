@@ -146,6 +146,11 @@ std::string DelayNote(const std::optional<std::string>& delay) {
   return "";
 }
 
+std::string CycleNote(const FieldOptions& fields) {
+  if (fields.cycle.value_or(true) || !fields.loops) return "";
+  return "note: --loops " + *fields.loops + " does nothing with --no-cycle: the animation plays once";
+}
+
 std::string LoopsNote(const std::optional<std::string>& loops) {
   long long count = 0;
   if (!loops || !LeadingNumber(*loops, count) || count != 0) return "";

@@ -536,10 +536,11 @@ TEST_F(BuildTest, TheGifNeverOverwritesAnInput) {
 }
 
 TEST(FrameListTest, NaturalOrder) {
-  std::vector<std::string> names = {"f10.png", "f2.png", "f1.png", "b.png", "f01.png", "a10b2", "a10b10", "a9"};
+  std::vector<std::string> names = {"f10.png", "f2.png", "F3.png", "f1.png", "b.png", "f01.png",
+                                    "a10b2",   "a10b10", "a9",     "F1.png"};
   std::sort(names.begin(), names.end(), NaturalLess);
-  EXPECT_EQ(names, (std::vector<std::string>{"a9", "a10b2", "a10b10", "b.png", "f1.png", "f01.png", "f2.png",
-                                             "f10.png"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"a9", "a10b2", "a10b10", "b.png", "F1.png", "f1.png", "f01.png", "f2.png",
+                                             "F3.png", "f10.png"}));
   EXPECT_EQ(SuggestCommand("biuld"), "build");
   EXPECT_EQ(SuggestCommand("motoin"), "motion");
   EXPECT_EQ(SuggestCommand("zzzzzzz"), "");

@@ -219,6 +219,12 @@ TEST(CommandLineTest, ShortAndUnevenDelaysGetANote) {
   EXPECT_EQ(DelayNote(std::nullopt), "");
   EXPECT_NE(DelayNote(std::string("10")).find("100 ms"), std::string::npos);
   EXPECT_NE(DelayNote(std::string("25")).find("stored as 20 ms"), std::string::npos);
+
+  FieldOptions once;
+  once.loops = "3";
+  EXPECT_EQ(CycleNote(once), "");
+  once.cycle = false;
+  EXPECT_EQ(CycleNote(once), "note: --loops 3 does nothing with --no-cycle: the animation plays once");
 }
 
 TEST(EffectRequestTest, CarriesThePictureThePlacementAndThePlugin) {
