@@ -440,8 +440,7 @@ int RunBuild(const CommandLine& line) {
   const bool hostWork = prep.quality.enabled || prep.resize;
   const size_t depth = hostWork ? FramesInFlight(largestPixels) : 1;
   FramePipeline pipeline;
-  // --optimize reads the source frames here and reduces the changed cells.
-  // --optimize only reads the frames here, a few ahead of the cells.
+  // --optimize only reads the source frames here, a few ahead of its cells.
   StartFramePipeline(pipeline, paths, prep, options.optimize ? std::min<size_t>(depth, 3) : depth, !options.optimize);
   CellPipeline cells;
   if (options.optimize)

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -30,7 +31,18 @@ struct Pool {
   // Those with tasks not yet handed out, lowest `order` first (of the same
   // order, the one that came first).
   std::deque<std::shared_ptr<Batch>> batches;
-  size_t threads = 0;
+  bool stopping = false;  // the process is ending
+  std::vector<std::thread> workers;
+  size_t threads = 0;  // how many workers started
+
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      stopping = true;
+    }
+    work.notify_all();
+    for (std::thread& worker : workers) worker.join();
+  }
 };
 
 // Hands out the next task of the first batch that may run one more; false
@@ -59,7 +71,9 @@ void Serve(Pool& pool) {
   for (;;) {
     std::shared_ptr<Batch> batch;
     size_t index = 0;
-    pool.work.wait(hold, [&] { return Claim(pool, batch, index); });
+    bool claimed = false;
+    pool.work.wait(hold, [&] { return (claimed = Claim(pool, batch, index)) || pool.stopping; });
+    if (!claimed) return;
     hold.unlock();
     (*batch->task)(index);
     hold.lock();
@@ -67,22 +81,22 @@ void Serve(Pool& pool) {
   }
 }
 
-// Started on first use and never stopped: the workers wait for work until
-// the process ends. The pool is never freed, so no worker outlives it.
+// Started on first use; the workers wait for work until the process ends,
+// when the pool (whose builds have all finished) stops and joins them.
 Pool& ThePool() {
-  static Pool* const pool = [] {
-    Pool* made = new Pool;
+  static Pool pool;
+  static const size_t started = [] {
     for (size_t i = 0; i < WorkerThreads(); ++i) {
       try {
-        std::thread(Serve, std::ref(*made)).detach();
-        ++made->threads;
+        pool.workers.emplace_back(Serve, std::ref(pool));
       } catch (const std::system_error&) {
         break;  // fewer workers; the calling threads do the rest
       }
     }
-    return made;
+    return pool.threads = pool.workers.size();
   }();
-  return *pool;
+  (void)started;
+  return pool;
 }
 
 void Queue(Pool& pool, const std::shared_ptr<Batch>& batch) {
