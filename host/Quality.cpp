@@ -82,10 +82,10 @@ struct Liq {
   }
 };
 
-// Frames are reduced side by side on the host's own threads: libimagequant's
-// OpenMP team (when it was built with one) would mostly compete with them, and
-// spins on a busy machine, so it is held to one thread but for the mapping of
-// large frames (below). The OpenMP runtime is the one libimagequant brought
+// Frames are reduced side by side on the host's own workers, and their rows
+// mapped in stripes on them: libimagequant's OpenMP team (when it was built
+// with one) would only compete with them, and spins on a busy machine, so it
+// is held to one thread. The OpenMP runtime is the one libimagequant brought
 // in, so it is looked up, not linked.
 using SetOpenMpThreads = void (*)(int);
 SetOpenMpThreads OpenMpThreadSetter() {
