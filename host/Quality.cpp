@@ -259,8 +259,9 @@ constexpr size_t kStripePixels = 32768;
 constexpr size_t kShortestStripe = 32;
 
 // Each worker on a frame makes its own libimagequant result for the palette
-// (a few milliseconds), so a frame takes no more workers than this.
-constexpr size_t kWorkersOnOneFrame = 4;
+// (two milliseconds), so a frame takes a worker for every three of its
+// stripes, and four at least.
+size_t WorkersOnOneFrame(size_t stripes) { return std::max<size_t>(4, stripes / 3); }
 
 size_t StripeCount(size_t width, size_t height) {
   const size_t rows = std::max(kShortestStripe, (kStripePixels + width - 1) / width);
@@ -378,7 +379,7 @@ bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool hol
   RunOnWorkers(stripes, [&](size_t s) {
     const size_t first = s * rows, end = std::min(h, first + rows);
     ok[s] = first >= end || MapStripe(picture, first, end, mappers, holes, holeColor, errors[s]);
-  }, order, kWorkersOnOneFrame);
+  }, order, WorkersOnOneFrame(stripes));
   for (size_t s = 0; s < stripes; ++s)
     if (!ok[s]) {
       error = errors[s];
