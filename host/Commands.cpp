@@ -213,17 +213,22 @@ bool SamePicture(const HostPicture& a, const HostPicture& b) {
          std::equal(a.transparentColor, a.transparentColor + 3, b.transparentColor) && a.pixels == b.pixels;
 }
 
-// --optimize's cells in flight, at most: each holds its frame, the screen
-// under it and, once reduced, its source; more than this buy no time.
-constexpr size_t kCellsAhead = 6;
+// --optimize's cells in flight for pictures of up to `pixels` pixels: six
+// (more buy no time), fewer where they would hold more than about 160 MB. A
+// cell holds its frame, the screen under it and, while it is reduced, its
+// context and source: some 24 bytes a pixel.
+size_t CellsAhead(uint64_t pixels) {
+  const uint64_t fit = (uint64_t(160) << 20) / (pixels * 24 + 1);
+  return size_t(std::clamp<uint64_t>(fit, 2, 6));
+}
 
-bool PlanRuns(const std::vector<std::string>& images, const FramePrep& prep, std::vector<FrameRun>& runs,
+// The images are read `depth` at a time.
+bool PlanRuns(const std::vector<std::string>& images, const FramePrep& prep, size_t depth, std::vector<FrameRun>& runs,
               std::string& error) {
   FramePrep readOnly = prep;
   readOnly.resize = false;
   FramePipeline pipeline;
-  // Only read and compared: a few at a time keep up, more only hold more frames.
-  StartFramePipeline(pipeline, images, readOnly, std::min<size_t>(WorkerThreads(), 6), false);
+  StartFramePipeline(pipeline, images, readOnly, depth, false);
   HostPicture last;  // the image before, to compare with
   for (size_t i = 0; i < images.size(); ++i) {
     PreparedFrame frame = TakePreparedFrame(pipeline);
@@ -401,7 +406,8 @@ int RunBuild(const CommandLine& line) {
   }
   std::vector<FrameRun> runs;
   if (options.optimize) {
-    if (!PlanRuns(images, prep, runs, error)) {
+    // Only read and compared, as many at a time as there will be cells.
+    if (!PlanRuns(images, prep, CellsAhead(largestPixels), runs, error)) {
       Say(error);
       return kExitUsage;
     }
@@ -447,7 +453,7 @@ int RunBuild(const CommandLine& line) {
     StartCellPipeline(
         cells, pipeline, prep,
         [&line](const HostPicture& picture, int32_t& x, int32_t& y) { return ImagePlace(line, picture, x, y); },
-        paths.size(), std::min<size_t>(depth, kCellsAhead));
+        paths.size(), std::min(depth, CellsAhead(largestPixels)));
   const long long frameMs = FrameDelayMs(fields);
 
   PreparedFrame frame;
