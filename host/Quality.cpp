@@ -206,9 +206,11 @@ bool FramePalette(const HostPicture& picture, int limit, bool holes, const uint8
                   const std::vector<uint8_t>* shared, std::vector<liq_color>& colors, std::string& error) {
   const size_t w = size_t(picture.width), h = size_t(picture.height);
   // The palette of a large frame comes from every other pixel of every other
-  // row (every third of every third on a very large one): as good for the
-  // colours, in a fraction of the time. The whole frame is then mapped to it.
-  const size_t step = w * h >= kSampledPixels * 16 ? 3 : w * h >= kSampledPixels ? 2 : 1;
+  // row (every third of every third from 640 x 320 up): as good for the
+  // colours (on 640 x 480 video 0.1 dB better, on 640 x 400 slides 0.4 dB
+  // worse), in a fraction of the time and memory. The whole frame is then
+  // mapped to it.
+  const size_t step = w * h >= kSampledPixels * 3 ? 3 : w * h >= kSampledPixels ? 2 : 1;
   const bool sampled = shared == nullptr && step > 1 && w >= step && h >= step;
   std::vector<liq_color> sample;
   bool anyHole = false;
