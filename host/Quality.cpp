@@ -207,7 +207,7 @@ bool FramePalette(const HostPicture& picture, int limit, bool holes, const uint8
   const size_t w = size_t(picture.width), h = size_t(picture.height);
   // The palette of a large frame comes from every other pixel of every other
   // row (every third of every third from 640 x 320 up): as good for the
-  // colours (on 640 x 480 video 0.1 dB better, on 640 x 400 slides 0.4 dB
+  // colours (a 640 x 480 pan 0.1 dB better, 640 x 400 slides 0.4 dB
   // worse), in a fraction of the time and memory. The whole frame is then
   // mapped to it.
   const size_t step = w * h >= kSampledPixels * 3 ? 3 : w * h >= kSampledPixels ? 2 : 1;
