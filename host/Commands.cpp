@@ -222,6 +222,13 @@ size_t CellsAhead(uint64_t pixels) {
   return size_t(std::clamp<uint64_t>(fit, 2, 6));
 }
 
+// The images read at once for --optimize's plan of runs: every worker's
+// worth, as long as they would hold no more than the cells will.
+size_t PlanReadAhead(uint64_t pixels) {
+  const uint64_t fit = (uint64_t(160) << 20) / (pixels * 24 + 1);
+  return size_t(std::clamp<uint64_t>(fit, 2, std::max<size_t>(2, WorkerThreads())));
+}
+
 // The images are read `depth` at a time.
 bool PlanRuns(const std::vector<std::string>& images, const FramePrep& prep, size_t depth, std::vector<FrameRun>& runs,
               std::string& error) {
@@ -406,8 +413,7 @@ int RunBuild(const CommandLine& line) {
   }
   std::vector<FrameRun> runs;
   if (options.optimize) {
-    // Only read and compared, as many at a time as there will be cells.
-    if (!PlanRuns(images, prep, CellsAhead(largestPixels), runs, error)) {
+    if (!PlanRuns(images, prep, PlanReadAhead(largestPixels), runs, error)) {
       Say(error);
       return kExitUsage;
     }
