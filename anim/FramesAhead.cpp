@@ -103,15 +103,20 @@ void FramesAhead::Work() {
 bool FramesAhead::Take(int index, GifFrame& frame) {
   if (index < 0 || index >= count_) return false;
   std::unique_lock<std::mutex> lock(mutex_);
-  PrepareAhead(lock, index);
   Slot& slot = slots_[static_cast<size_t>(index)];
-  if (slot.stage == Stage::kQueued) {
-    // No worker has it yet: the writer would only wait, so it codes it.
-    queued_.erase(std::find(queued_.begin(), queued_.end(), index));
-    Code(lock, index);
+  PrepareAhead(lock, index);
+  while (slot.stage != Stage::kDone) {
+    if (slot.stage == Stage::kWaiting) return false;  // never prepared: an earlier frame failed
+    if (slot.stage == Stage::kQueued) {
+      // No worker has it yet: the writer would only wait, so it codes it.
+      queued_.erase(std::find(queued_.begin(), queued_.end(), index));
+      Code(lock, index);
+      continue;
+    }
+    // While a worker codes it, each frame coded frees budget for more.
+    changed_.wait(lock);
+    PrepareAhead(lock, index);
   }
-  if (slot.stage == Stage::kWaiting) return false;  // never prepared: an earlier frame failed
-  changed_.wait(lock, [&] { return slot.stage == Stage::kDone; });
   held_ -= slot.held;
   slot.held = 0;
   if (slot.error) std::rethrow_exception(slot.error);

@@ -39,8 +39,8 @@ class FramesAhead {
   FramesAhead& operator=(const FramesAhead&) = delete;
 
   // Frame `index`, taken in order 0, 1, ...: prepares what the budget allows
-  // ahead, then waits for the worker coding it, or codes it here when no
-  // worker has started it. False when it could not be made; an exception
+  // ahead (again each time a frame is coded), and waits for the worker coding
+  // it, or codes it here when no worker has started it. False when it could not be made; an exception
   // thrown while making it is thrown again here. Once a frame has failed no
   // later one is prepared.
   bool Take(int index, GifFrame& frame);

@@ -1,5 +1,6 @@
 #include "gif/GifWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gif/Lzw.h"
@@ -120,7 +121,9 @@ static size_t PixelCount(const GifFrame& f) {
   return f.w > 0 && f.h > 0 ? static_cast<size_t>(f.w) * static_cast<size_t>(f.h) : 0;
 }
 
-void ReserveGifFrameCode(GifFrame& frame) { frame.codedImage.reserve(LzwCodedBound(PixelCount(frame))); }
+size_t GifFrameCodeRoom(size_t pixels) { return std::min(pixels, LzwCodedBound(pixels)); }
+
+void ReserveGifFrameCode(GifFrame& frame) { frame.codedImage.reserve(GifFrameCodeRoom(PixelCount(frame))); }
 
 void CodeGifFrameImage(GifFrame& frame, int globalColors) {
   frame.codedImage.clear();

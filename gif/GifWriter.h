@@ -30,9 +30,11 @@ struct GifFrame {
   std::vector<uint8_t> codedImage;
 };
 
-// Room in `codedImage` for the longest code stream the frame's image can give,
-// so that coding it later allocates nothing (and can run on any thread while
-// the memory comes from the caller's).
+// Room in `codedImage` for the code stream of an image of `pixels` pixels, so
+// that coding it later allocates nothing (and can run on any thread while the
+// memory comes from the caller's): a byte a pixel, which only images close to
+// noise outgrow (their buffer then grows as it fills).
+size_t GifFrameCodeRoom(size_t pixels);
 void ReserveGifFrameCode(GifFrame& frame);
 // Codes the frame's image as the writer would for a stream whose global table
 // holds `globalColors` colours, and releases its pixels. Frames are

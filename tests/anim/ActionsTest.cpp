@@ -389,7 +389,7 @@ TEST_F(ActionsTest, AFailedWriteLeavesAnEarlierGifOfThatNameAlone) {
 // is byte for byte the one made on a single thread, and decodes to the images
 // shown. The frames mix the many-colour and the few-colour coders.
 TEST_F(ActionsTest, ALargeAnimationIsTheSameWhateverTheNumberOfThreads) {
-  constexpr int kW = 320, kH = 240, kFrames = 6;
+  constexpr int kW = 1024, kH = 720, kFrames = 4;
   std::vector<TestImage> frames;
   uint32_t seed = 12345;
   for (int k = 0; k < kFrames; ++k) {
