@@ -96,14 +96,22 @@ bool ParseIntegers(const std::string& text, size_t count, long low, long high, l
 }
 
 // "WxH": two sides 1..65535.
+// WxH, or Wx / xH: the other side follows the picture's shape (0 here).
 bool ParseSize(const std::string& text, long& w, long& h) {
   size_t x = text.find_first_of("xX");
   if (x == std::string::npos) return false;
+  const std::string left = text.substr(0, x), right = text.substr(x + 1);
+  if (left.empty() && right.empty()) return false;
   long values[1];
-  if (!ParseIntegers(text.substr(0, x), 1, 1, 65535, values)) return false;
-  w = values[0];
-  if (!ParseIntegers(text.substr(x + 1), 1, 1, 65535, values)) return false;
-  h = values[0];
+  w = h = 0;
+  if (!left.empty()) {
+    if (!ParseIntegers(left, 1, 1, 65535, values)) return false;
+    w = values[0];
+  }
+  if (!right.empty()) {
+    if (!ParseIntegers(right, 1, 1, 65535, values)) return false;
+    h = values[0];
+  }
   return true;
 }
 
@@ -223,12 +231,12 @@ void AddCommonFields(Options& raw, CLI::App* app, FieldOptions& f) {
 void AddHostOptions(CLI::App* app, HostOptions& host, Options& raw) {
   const char* group = "Host options";
   app->add_option("--transparent-color", raw.transparentColor,
-                  "the colour that is transparent in the GIF: pixels whose alpha is below 128 are, and naming a "
-                  "colour makes every pixel of it transparent too (default: 255,0,255, or when an opaque pixel "
-                  "has it, a colour the image does not use)")
+                  "a colour whose pixels are all transparent in the GIF (default: none; only pixels whose alpha is "
+                  "below 128 are transparent, and the plug-ins are told 255,0,255 for them, or a colour the image "
+                  "does not use when an opaque pixel has 255,0,255)")
       ->type_name("R,G,B")
       ->check(ListOf(3, 0, 255, "R,G,B with each 0..255"))
-      ->default_str("255,0,255")
+      ->default_str("none")
       ->group(group);
   app->add_option("--offset", raw.offset, "the image's place in the host's picture (x, and y from its bottom)")
       ->type_name("X,Y")
@@ -253,11 +261,21 @@ void AddBuildOptions(CLI::App* app, BuildOptions& build, Options& raw) {
       ->group(group);
   app->add_option("--dither", build.quality.dither, "dithering of --quality, 0 (none) to 1 (full); implies --quality")
       ->type_name("LEVEL")
-      ->check(CLI::Range(0.0f, 1.0f))
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            return !text.empty() && *end == '\0' && value >= 0 && value <= 1
+                       ? std::string()
+                       : "must be a number from 0 (no dithering) to 1 (full); got \"" + text + "\"";
+          },
+          ""))
       ->default_str("1")
       ->group(group);
   app->add_flag("--shared-palette", build.quality.sharedPalette,
-                "--quality with one palette made from all frames; implies --quality (off by default)")
+                "--quality with one palette made from all frames, so a colour stays the same from frame to "
+                "frame; each frame still carries a table of the colours it uses; implies --quality (off by "
+                "default)")
       ->group(group);
   app->add_flag("--optimize", build.optimize,
                 "store only what changes: each frame is compared with the one before it and only the changed "
@@ -276,12 +294,13 @@ void AddBuildOptions(CLI::App* app, BuildOptions& build, Options& raw) {
           },
           ""))
       ->group(group);
-  app->add_option("--resize", raw.resize, "scale every image to W x H pixels (Mitchell/Catmull-Rom filter)")
+  app->add_option("--resize", raw.resize, "scale every image to W x H pixels (Mitchell/Catmull-Rom filter); Wx or xH keeps the "
+                  "image's shape")
       ->type_name("WxH")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
             long w = 0, h = 0;
-            return ParseSize(text, w, h) ? std::string() : "expected WxH with each 1..65535, got \"" + text + "\"";
+            return ParseSize(text, w, h) ? std::string() : "expected WxH, Wx or xH with each 1..65535, got \"" + text + "\"";
           },
           ""))
       ->group(group);
@@ -354,6 +373,29 @@ std::string SuggestCommand(const std::string& word) {
   }
   return best;
 }
+
+namespace {
+
+// For an option that `command` does not have: the nearest one it has, as
+// "did you mean --quality?", or "" when none is two slips away.
+std::string SuggestOption(const CLI::App& command, const std::string& given) {
+  const std::string name = given.substr(0, given.find('='));
+  std::string best;
+  size_t bestDistance = 3;
+  for (const CLI::Option* option : command.get_options()) {
+    for (const std::string& long_name : option->get_lnames()) {
+      if ("--" + long_name == name) return "";
+      const size_t distance = EditDistance(name, "--" + long_name);
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = "--" + long_name;
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
 
 int ParseCommandLine(int argc, char** argv, CommandLine& line) {
   if (argc > 1 && argv[1][0] != '-') {
@@ -438,6 +480,19 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
     app.parse(args);
   } catch (const CLI::ParseError& e) {
     int code = app.exit(e);
+    if (code != 0) {
+      for (const CLI::App* command : {still, motion, build, demo, plugins}) {
+        if (!command->parsed()) continue;
+        for (int i = 2; i < argc; ++i) {
+          const std::string arg = argv[i];
+          if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) continue;
+          const std::string suggestion = SuggestOption(*command, arg);
+          if (!suggestion.empty())
+            std::fprintf(stderr, "agif: %s has no option %s; did you mean %s?\n", command->get_name().c_str(),
+                         arg.substr(0, arg.find('=')).c_str(), suggestion.c_str());
+        }
+      }
+    }
     return code == 0 ? 0 : 2;
   }
   if (build->count("--scale") && build->count("--resize")) {

@@ -19,6 +19,7 @@
 #include "host/FrameList.h"
 #include "host/HostNotes.h"
 #include "host/Optimize.h"
+#include "host/ShowThrough.h"
 #include "host/PrivateStateFolder.h"
 #include "host/Progress.h"
 #include "pm/terminal/TerminalFrontEnd.h"
@@ -136,7 +137,8 @@ int RunStill(const CommandLine& line) {
   if (still == nullptr) return kExitRefused;
   UserAtTerminal terminal;
   if (!StartUser(line, terminal)) return kExitUsage;
-  PrintNote(ShortDelayNote(line.fields.delay));
+  PrintNote(DelayNote(line.fields.delay));
+  PrintNote(CycleNote(line.fields));
   ProgressStartFrame(1, 0);
   const std::optional<AnimationState> before = AnimationInProgress();  // Add Still replaces it
   int status = Told(RunEffect(*still, picture, PlacementOf(line, picture), StillScript(line.fields), 1, UserOf(line)),
@@ -158,7 +160,7 @@ int RunMotion(const CommandLine& line) {
   if (motion == nullptr) return kExitRefused;
   UserAtTerminal terminal;
   if (!StartUser(line, terminal)) return kExitUsage;
-  PrintNote(ShortDelayNote(line.fields.delay));
+  PrintNote(DelayNote(line.fields.delay));
   ProgressStartFrame(1, 0);
   bool autoCrop = line.fields.autoCrop.value_or(true);
   const std::optional<AnimationState> before = AnimationInProgress();
@@ -188,8 +190,8 @@ std::string FpsDelay(int fps, std::string& note) {
   if (std::fabs(exact - double(ms)) > 1e-9) {
     char text[200];
     std::snprintf(text, sizeof text,
-                  "note: --fps %d: a frame shows for %ld ms (%.4g fps), not %.4g ms; a GIF stores delays in "
-                  "hundredths of a second",
+                  "note: --fps %d: a frame shows for %ld ms, so the animation runs at %.4g frames a second: a GIF "
+                  "stores delays in hundredths of a second, and %.4g ms is not one",
                   fps, ms, 1000.0 / double(ms), exact);
     note = text;
   }
@@ -287,6 +289,15 @@ std::string InputNamedBy(const std::string& out, const std::vector<std::string>&
   return "";
 }
 
+// What to do about a frame count the plug-ins do not take.
+std::string FrameCountHint(int count) {
+  if (count < kMinBuildImages) return "; for a picture that stays, give the image twice (without --optimize)";
+  const int step = (count + kMaxBuildImages - 1) / kMaxBuildImages;
+  return "; to keep the length, take every " +
+         (step == 2 ? std::string("second") : step == 3 ? std::string("third") : std::to_string(step) + "th") +
+         " image and a delay " + std::to_string(step) + " times as long";
+}
+
 std::string DelayText(long long ms) { return std::to_string(std::min(ms, 655350LL)); }
 
 }  // namespace
@@ -302,7 +313,7 @@ int RunBuild(const CommandLine& line) {
   const int given = int(images.size());
   if (given < kMinBuildImages || (given > kMaxBuildImages && !options.optimize)) {
     Say("build takes 2 to 99 images, one for each frame (a GIF made by the plug-ins has 2 to 99 frames); " +
-        std::to_string(given) + " given");
+        std::to_string(given) + " given" + FrameCountHint(given));
     return kExitUsage;
   }
   if (!line.fields.file || line.fields.file->empty()) {
@@ -335,6 +346,9 @@ int RunBuild(const CommandLine& line) {
   // Every image is checked before the animation starts, so that a bad file
   // late in the list does not leave a half-built animation behind.
   uint64_t largestPixels = 0;  // the largest picture the host works on
+  int32_t screenW = 0, screenH = 0;  // frame 1's size: the GIF's screen
+  std::string otherSize;             // the first image of another size
+  int otherSizes = 0;
   for (const std::string& path : images) {
     HostPicture header;
     if (!ReadImageFile(path, ReadOptionsOf(line, true), header, error)) {
@@ -347,7 +361,16 @@ int RunBuild(const CommandLine& line) {
       return kExitUsage;
     }
     largestPixels = std::max({largestPixels, uint64_t(w) * uint64_t(h), uint64_t(header.width) * header.height});
+    if (screenW == 0) {
+      screenW = w, screenH = h;
+    } else if (w != screenW || h != screenH) {
+      if (otherSizes++ == 0) otherSize = path + " is " + std::to_string(w) + " x " + std::to_string(h);
+    }
   }
+  if (otherSizes > 0)
+    PrintNote("note: " + otherSize + (otherSizes > 1 ? " (and " + std::to_string(otherSizes - 1) + " more differ)" : "") +
+              ", but the GIF's screen is frame 1's " + std::to_string(screenW) + " x " + std::to_string(screenH) +
+              ": what lies outside it is not shown, and a smaller frame covers only part of it");
 
   FramePrep prep;
   prep.read = ReadOptionsOf(line, false);
@@ -376,7 +399,8 @@ int RunBuild(const CommandLine& line) {
   const int count = int(runs.size());
   if (count < kMinBuildImages || count > kMaxBuildImages) {
     Say("build takes 2 to 99 frames (a GIF made by the plug-ins has 2 to 99 frames); the " + std::to_string(given) +
-        " images given make " + std::to_string(count) + " different frames");
+        " images given make " + std::to_string(count) + (count == 1 ? " frame" : " different frames") +
+        FrameCountHint(count));
     return kExitUsage;
   }
 
@@ -394,7 +418,8 @@ int RunBuild(const CommandLine& line) {
   UserAtTerminal terminal;
   if (!StartUser(line, terminal)) return kExitUsage;
   const EffectUser user = UserOf(line);
-  PrintNote(ShortDelayNote(fields.delay));
+  PrintNote(DelayNote(fields.delay));
+  PrintNote(CycleNote(fields));
 
   std::vector<std::string> paths;
   for (const FrameRun& run : runs) paths.push_back(images[run.first]);
@@ -427,6 +452,8 @@ int RunBuild(const CommandLine& line) {
     Say(frame.error);
     return kExitUsage;
   }
+  const FirstFrameHoles firstHoles = HolesOfFirstFrame(frame.picture, frame.holes && !options.optimize);
+  bool toldShowThrough = false;
   FieldOptions stillFields = fields;
   stillFields.frames = std::to_string(count);
   if (runs[0].count > 1) stillFields.delay = DelayText(frameMs * (long long)runs[0].count);
@@ -468,6 +495,12 @@ int RunBuild(const CommandLine& line) {
     if (!frame.ok) {
       Say(frame.error);
       return kExitUsage;
+    }
+    if (!toldShowThrough && ShowsFrameOneThrough(firstHoles, frame.picture, frame.holes)) {
+      toldShowThrough = true;
+      Say("note: frame " + std::to_string(k) + " (" + path +
+          ") is transparent where frame 1 is not: a viewer shows frame 1 there, as frames are drawn over each "
+          "other and frame 1 is never cleared; for a shape moving over nothing, give frame 1 a background");
     }
     ProgressStartFrame(k, count);
     const HostPlacement placement = PlacementOf(line, frame.picture);

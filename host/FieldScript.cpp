@@ -134,11 +134,21 @@ bool LeadingNumber(const std::string& text, long long& value) {
   return true;
 }
 
-std::string ShortDelayNote(const std::optional<std::string>& delay) {
+std::string DelayNote(const std::optional<std::string>& delay) {
   long long ms = 0;
-  if (!delay || !LeadingNumber(*delay, ms) || ms < 0 || ms >= 20) return "";
-  return "note: a delay of " + std::to_string(ms) + " ms is stored as " + std::to_string(ms / 10) +
-         "/100 s; browsers show frames shorter than 20 ms for 100 ms";
+  if (!delay || !LeadingNumber(*delay, ms) || ms < 0 || ms > 655350) return "";
+  if (ms < 20)
+    return "note: a delay of " + std::to_string(ms) + " ms is stored as " + std::to_string(ms / 10) +
+           "/100 s; browsers show frames shorter than 20 ms for 100 ms";
+  if (ms % 10 != 0)
+    return "note: a delay of " + std::to_string(ms) + " ms is stored as " + std::to_string(ms / 10 * 10) +
+           " ms; a GIF stores delays in hundredths of a second";
+  return "";
+}
+
+std::string CycleNote(const FieldOptions& fields) {
+  if (fields.cycle.value_or(true) || !fields.loops) return "";
+  return "note: --loops " + *fields.loops + " does nothing with --no-cycle: the animation plays once";
 }
 
 std::string LoopsNote(const std::optional<std::string>& loops) {

@@ -37,7 +37,10 @@ std::string FieldOptionTrouble(const FieldOptions& fields);
 // The delay in milliseconds as the dialog will read it ("%d": leading blanks,
 // a sign, digits, the rest ignored); false when the text holds no number.
 bool LeadingNumber(const std::string& text, long long& value);
-// A note for a delay that browsers do not honour, or "" when there is none.
-std::string ShortDelayNote(const std::optional<std::string>& delay);
+// A note for a delay that browsers do not honour or that a GIF cannot store
+// exactly (it keeps hundredths of a second), or "" when there is none.
+std::string DelayNote(const std::optional<std::string>& delay);
+// --loops with --no-cycle: the count is not used; else "".
+std::string CycleNote(const FieldOptions& fields);
 // After the dialog refused a loop count of 0: what to give instead; else "".
 std::string LoopsNote(const std::optional<std::string>& loops);

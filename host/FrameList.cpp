@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,14 +30,28 @@ bool NaturalLess(const std::string& a, const std::string& b) {
       j = ej;
       continue;
     }
-    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+    // Case does not count (Frame_4 after frame_1), but breaks a tie below.
+    const int ca = std::tolower(static_cast<unsigned char>(a[i])), cb = std::tolower(static_cast<unsigned char>(b[j]));
+    if (ca != cb) return ca < cb;
     ++i;
     ++j;
   }
-  return a.size() - i < b.size() - j;
+  if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+  return a < b;
 }
 
 namespace {
+
+// A file named as an image is one of the frames even when it cannot be read,
+// so that the reader tells what is wrong with it instead of a frame going
+// missing without a word; other files count when their first bytes say so.
+bool NamedAsImage(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "ppm" || ext == "pgm" || ext == "pnm";
+}
 
 bool LooksLikeImage(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -69,7 +84,7 @@ bool ExpandImageFolders(const std::vector<std::string>& args, std::vector<std::s
       if (name.empty() || name[0] == '.') continue;
       std::string path = arg + (arg.back() == '/' ? "" : "/") + name;
       struct stat file {};
-      if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && LooksLikeImage(path)) names.push_back(name);
+      if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && (NamedAsImage(name) || LooksLikeImage(path))) names.push_back(name);
     }
     closedir(dir);
     if (names.empty()) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,9 @@ std::string FileNameHint(const std::string& name) {
   const std::string folder = slash == 0 ? "/" : name.substr(0, slash);
   if (stat(folder.c_str(), &info) != 0) return "note: -o " + name + ": the folder " + folder + " does not exist";
   if (!S_ISDIR(info.st_mode)) return "note: -o " + name + ": " + folder + " is not a folder";
-  return "";
+  if (access(folder.c_str(), W_OK) != 0)
+    return "note: -o " + name + ": no file can be made in " + folder + " (" + std::strerror(errno) + ")";
+  return "note: -o " + name + ": the file cannot be made there";
 }
 
 std::string PaletteHint(const std::string& name) {
@@ -67,6 +70,9 @@ std::vector<std::string> MessageHints(const std::vector<std::string>& messages, 
     std::string hint;
     if (StartsWith(message, "GIF File name invalid.") && fields.file)
       hint = FileNameHint(*fields.file);
+    else if (StartsWith(message, "File i/o error") && fields.file)
+      hint = "note: the GIF could not be written to " + *fields.file +
+             " (is the disk full, or did the program reading the pipe stop?)";
     else if (StartsWith(message, "Palette not found;") && fields.palette)
       hint = PaletteHint(*fields.palette);
     else if (command == "motion" && StartsWith(message, "Subimage is fully cropped;"))

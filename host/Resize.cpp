@@ -1,5 +1,6 @@
 #include "host/Resize.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -19,12 +20,18 @@
 #pragma GCC diagnostic pop
 #endif
 
+namespace {
+// Four bytes a pixel (with transparency) must stay below 2^31.
+constexpr uint64_t kMaxResizedPixels = (uint64_t(1) << 29) - 1;
+}  // namespace
+
 bool ResizedSize(const ResizeSettings& settings, int32_t width, int32_t height, int32_t& outWidth,
                  int32_t& outHeight, std::string& error) {
   double w = width, h = height;
-  if (settings.width > 0) {
-    w = settings.width;
-    h = settings.height;
+  if (settings.width > 0 || settings.height > 0) {
+    // A side not given follows the picture's shape.
+    w = settings.width > 0 ? settings.width : std::max(1L, std::lround(double(width) * settings.height / height));
+    h = settings.height > 0 ? settings.height : std::max(1L, std::lround(double(height) * settings.width / width));
   } else if (settings.scale > 0) {
     w = std::lround(width * settings.scale);
     h = std::lround(height * settings.scale);
@@ -34,6 +41,16 @@ bool ResizedSize(const ResizeSettings& settings, int32_t width, int32_t height, 
             " pixels; a GIF side must be 1.." + std::to_string(kMaxImageSide);
     return false;
   }
+  // The resized picture is held whole, like a picture read from a file, and
+  // the resampler counts its bytes in an int.
+  const uint64_t pixels = uint64_t(w) * uint64_t(h), most = std::min(MaxPixelsSetting(), kMaxResizedPixels);
+  if (pixels > most) {
+    error = "the resized picture would be " + std::to_string(long(w)) + " x " + std::to_string(long(h)) + " = " +
+            std::to_string(pixels) + " pixels, more than " +
+            (most == kMaxResizedPixels ? std::string("agif resizes to (") : std::string("AGIF_MAX_PIXELS (")) +
+            std::to_string(most) + ")";
+    return false;
+  }
   outWidth = int32_t(w);
   outHeight = int32_t(h);
   return true;
@@ -41,6 +58,11 @@ bool ResizedSize(const ResizeSettings& settings, int32_t width, int32_t height, 
 
 bool ResizePicture(HostPicture& picture, int32_t width, int32_t height, bool holes, std::string& error) {
   if (width == picture.width && height == picture.height) return true;
+  if (uint64_t(width) * uint64_t(height) > kMaxResizedPixels ||
+      uint64_t(picture.width) * uint64_t(picture.height) > kMaxResizedPixels) {
+    error = "the picture is too large to resize";
+    return false;
+  }
   const uint8_t* hole = picture.transparentColor;
   const size_t inCount = size_t(picture.width) * size_t(picture.height);
   const size_t outCount = size_t(width) * size_t(height);

@@ -9,12 +9,13 @@
 #include "host/ImageFile.h"
 
 struct ResizeSettings {
-  int32_t width = 0, height = 0;  // --resize; 0: not given
+  int32_t width = 0, height = 0;  // --resize; 0: not given, or follows the shape
   double scale = 0;               // --scale; 0: not given
 };
 
 // The size a picture of `width` x `height` becomes; false with `error` when
-// the result would have a side below 1 or above 65535.
+// the result would have a side below 1 or above 65535, or more pixels than a
+// picture read from a file may have (AGIF_MAX_PIXELS).
 bool ResizedSize(const ResizeSettings& settings, int32_t width, int32_t height, int32_t& outWidth,
                  int32_t& outHeight, std::string& error);
 

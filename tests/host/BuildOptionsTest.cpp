@@ -352,7 +352,9 @@ TEST_F(BuildTest, FramesThatChangeNothingLengthenTheFrameBefore) {
   std::vector<std::string> same = Write("s", std::vector<Picture>(6, TerminalFrame(1)));
   AgifRun one = Build("one.gif", {"--optimize"}, same);
   EXPECT_EQ(one.status, 2);
-  EXPECT_NE(one.err.find("the 6 images given make 1 different frames"), std::string::npos) << one.err;
+  EXPECT_NE(one.err.find("the 6 images given make 1 frame; for a picture that stays, give the image twice"),
+            std::string::npos)
+      << one.err;
   for (const std::vector<std::string>& conflict :
        {std::vector<std::string>{"--expand"}, {"--dispose", "background"}, {"--size-w", "10"},
         {"--palette", "p", "--transparent-index", "3"}}) {
@@ -373,12 +375,19 @@ TEST_F(BuildTest, FpsResizeAndFolders) {
     const char* says;  // in the error output, or ""
   } cases[] = {
       {{"--fps", "25"}, 0, 4, 24, 16, ""},
-      {{"--fps", "30"}, 0, 3, 24, 16, "--fps 30: a frame shows for 30 ms"},
+      {{"--fps", "30"}, 0, 3, 24, 16, "--fps 30: a frame shows for 30 ms, so the animation runs at 33.33 frames a second"},
       {{"--fps", "30", "--delay", "50"}, 2, 0, 0, 0, "--fps and --delay"},
       {{"--resize", "12x8"}, 0, 100, 12, 8, ""},
       {{"--scale", "1.5"}, 0, 100, 36, 24, ""},
       {{"--resize", "0x8"}, 2, 0, 0, 0, "expected WxH"},
+      {{"--resize", "12x"}, 0, 100, 12, 8, ""},  // the other side keeps the shape
+      {{"--resize", "x4"}, 0, 100, 6, 4, ""},
+      {{"--resize", "x"}, 2, 0, 0, 0, "expected WxH, Wx or xH"},
+      {{"--dither", "2"}, 2, 0, 0, 0, "--dither: must be a number from 0 (no dithering) to 1 (full); got \"2\""},
       {{"--scale", "0.001"}, 2, 0, 0, 0, "the resized picture would be 0 x 0 pixels"},
+      // Larger than any picture agif holds: refused before anything is resized.
+      {{"--resize", "30000x24000"}, 2, 0, 0, 0, "720000000 pixels, more than"},
+      {{"--delay", "25"}, 0, 2, 24, 16, "a delay of 25 ms is stored as 20 ms"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options[0] + " " + c.options[1]);
@@ -413,10 +422,23 @@ TEST_F(BuildTest, FpsResizeAndFolders) {
     EXPECT_EQ(gif.composed[size_t(i)][0],
               uint32_t(colours[i][0]) << 16 | uint32_t(colours[i][1]) << 8 | colours[i][2])
         << names[i];
+  // A file named as an image that is none is told, not left out.
+  WriteFile(dir / "shots/shot3.png", std::string());
+  AgifRun broken = Build("broken.gif", {}, {"shots"});
+  EXPECT_EQ(broken.status, 2);
+  EXPECT_NE(broken.err.find("shots/shot3.png: the file is empty"), std::string::npos) << broken.err;
   ASSERT_EQ(mkdir((dir / "empty").c_str(), 0755), 0);
   AgifRun empty = Build("e.gif", {}, {"empty", images[0]});
   EXPECT_EQ(empty.status, 2);
   EXPECT_NE(empty.err.find("empty: the folder holds no image"), std::string::npos) << empty.err;
+
+  // Frames of another size than frame 1 are built, with a note of what a viewer will see.
+  std::vector<std::string> sizes = Write("z", {PhotoFrame(24, 16, 0), PhotoFrame(12, 8, 3), PhotoFrame(30, 16, 1)});
+  AgifRun mixed = Build("mixed.gif", {}, sizes);
+  EXPECT_EQ(mixed.status, 0) << mixed.err;
+  EXPECT_NE(mixed.err.find("z2.png is 12 x 8 (and 1 more differ), but the GIF's screen is frame 1's 24 x 16"),
+            std::string::npos)
+      << mixed.err;
 }
 
 TEST_F(BuildTest, HolesComeFromAlphaOnly) {
@@ -432,7 +454,13 @@ TEST_F(BuildTest, HolesComeFromAlphaOnly) {
     // The opaque magenta pixel is a colour, the pixels with alpha 0 are holes.
     EXPECT_EQ(first[size_t(scale) * size_t(gif.width) + size_t(scale)], 0xFF00FFu);
     EXPECT_EQ(first[0], kNoPixel);
+    // The ring moved over nothing: frame 1's ring stays in view, and that is told.
+    EXPECT_NE(run.err.find("frame 2 (s2.png) is transparent where frame 1 is not"), std::string::npos) << run.err;
   }
+  // Over a background of its own, the frame's holes show that background, as meant: no note.
+  AgifRun over = Build("over.gif", {}, Write("b", {PhotoFrame(24, 16, 0), SpriteFrame(2)}));
+  ASSERT_EQ(over.status, 0) << over.err;
+  EXPECT_EQ(over.err.find("transparent where frame 1"), std::string::npos) << over.err;
 }
 
 TEST_F(BuildTest, CommandLineSaysWhatToDo) {
@@ -445,6 +473,7 @@ TEST_F(BuildTest, CommandLineSaysWhatToDo) {
   } cases[] = {
       {{"biuld", "-o", "x.gif", "f1.png", "f2.png"}, 2, "did you mean \"build\"", ""},
       {{"stil", "f1.png"}, 2, "did you mean \"still\"", ""},
+      {{"build", "-o", "x.gif", "--qualty", "f1.png", "f2.png"}, 2, "build has no option --qualty; did you mean --quality?", ""},
       {{"still", "f1.png"}, 2, "-o OUT.gif", "GIF File name invalid."},
       {{"still", "-o", "x.gif", "--loops", "0", "f1.png"}, 1, "--loops -1 repeats it for ever", ""},
       {{"build", "-o", "x.gif", "f1.png", "f2.png"}, 0, "", "WrGIF"},
@@ -507,10 +536,11 @@ TEST_F(BuildTest, TheGifNeverOverwritesAnInput) {
 }
 
 TEST(FrameListTest, NaturalOrder) {
-  std::vector<std::string> names = {"f10.png", "f2.png", "f1.png", "b.png", "f01.png", "a10b2", "a10b10", "a9"};
+  std::vector<std::string> names = {"f10.png", "f2.png", "F3.png", "f1.png", "b.png", "f01.png",
+                                    "a10b2",   "a10b10", "a9",     "F1.png"};
   std::sort(names.begin(), names.end(), NaturalLess);
-  EXPECT_EQ(names, (std::vector<std::string>{"a9", "a10b2", "a10b10", "b.png", "f1.png", "f01.png", "f2.png",
-                                             "f10.png"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"a9", "a10b2", "a10b10", "b.png", "F1.png", "f1.png", "f01.png", "f2.png",
+                                             "F3.png", "f10.png"}));
   EXPECT_EQ(SuggestCommand("biuld"), "build");
   EXPECT_EQ(SuggestCommand("motoin"), "motion");
   EXPECT_EQ(SuggestCommand("zzzzzzz"), "");

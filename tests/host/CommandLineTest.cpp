@@ -207,16 +207,24 @@ TEST(CommandLineTest, HostOptionsFillThePlacement) {
   EXPECT_EQ(plain.fields.file.value_or(""), "x.gif");
 }
 
-TEST(CommandLineTest, ShortDelaysGetANote) {
+// Delays a browser stretches, and delays a GIF cannot store, are told.
+TEST(CommandLineTest, ShortAndUnevenDelaysGetANote) {
   const struct {
     const char* text;
     bool note;
   } cases[] = {{"0", true}, {"19", true}, {" 5ms", true}, {"20", false}, {"1000", false},
-               {"", false},  {"-5", false}, {"abc", false}};
+               {"25", true}, {"1001", true}, {"655350", false}, {"", false},  {"-5", false}, {"abc", false}};
   for (const auto& c : cases)
-    EXPECT_EQ(!ShortDelayNote(std::string(c.text)).empty(), c.note) << '"' << c.text << '"';
-  EXPECT_EQ(ShortDelayNote(std::nullopt), "");
-  EXPECT_NE(ShortDelayNote(std::string("10")).find("100 ms"), std::string::npos);
+    EXPECT_EQ(!DelayNote(std::string(c.text)).empty(), c.note) << '"' << c.text << '"';
+  EXPECT_EQ(DelayNote(std::nullopt), "");
+  EXPECT_NE(DelayNote(std::string("10")).find("100 ms"), std::string::npos);
+  EXPECT_NE(DelayNote(std::string("25")).find("stored as 20 ms"), std::string::npos);
+
+  FieldOptions once;
+  once.loops = "3";
+  EXPECT_EQ(CycleNote(once), "");
+  once.cycle = false;
+  EXPECT_EQ(CycleNote(once), "note: --loops 3 does nothing with --no-cycle: the animation plays once");
 }
 
 TEST(EffectRequestTest, CarriesThePictureThePlacementAndThePlugin) {

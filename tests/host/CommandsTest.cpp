@@ -445,6 +445,8 @@ TEST_F(AgifTest, HostNotesTellWhyAMessageCame) {
       {"no animation", false, {"motion", a}, {}, "You have not defined the GIF image;", "start one with `agif still"},
       {"fully cropped", true, {"motion", a}, {}, "Subimage is fully cropped;",
        "it equals frame 1, or it lies off the screen; --no-auto-crop stores it anyway\n"},
+      {"disk full", false, {"build", "-o", "/dev/full", a, Frame("f.png", 5, 5)}, {}, "File i/o error",
+       "agif: note: the GIF could not be written to /dev/full (is the disk full"},
       {"TMPDIR missing", false, {"build", "-o", "x.gif", a, Frame("b.png", 5, 5)}, {"TMPDIR=" + dir / "none"}, "",
        "cannot make a private folder for the animation in " + dir / "none" + " (No such file or directory)"},
   };
