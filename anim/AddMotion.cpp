@@ -56,20 +56,6 @@ static int32_t ShowStateProblem(StateError error, const AnimHeader& header) {
   return 0;
 }
 
-// The call's two 24-bit images (the cell and frame 1), kept on this thread from
-// one Add Motion to the next, so that a host adding frame after frame does not
-// page their memory in again on every call. The call that completes the
-// animation lets them go before the assembly.
-struct MotionBuffers {
-  std::vector<uint8_t> cell;
-  std::vector<uint8_t> firstFrame24;
-};
-
-static MotionBuffers& KeptBuffers() {
-  thread_local MotionBuffers kept;
-  return kept;
-}
-
 int32_t ApplyAGIF2(EffectRequest* request) {
   MotionSettings s = GetAGIF2Stuff(request);
   if (!CheckMotionSettings(s)) return 0;
@@ -79,9 +65,7 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   int h = request->height;
   int x = *s.x;
   int y = *s.y;
-  MotionBuffers& kept = KeptBuffers();
-  std::vector<uint8_t> cell = std::move(kept.cell);
-  FlipRows24Into(request->pixels, w, h, cell);
+  std::vector<uint8_t> cell = FlipRows24(request->pixels, w, h);
 
   // The state file stays open and locked until this call is over, and must be
   // the animation that the dialog opened over (other calls may have added
@@ -93,7 +77,7 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   if (error == StateError::kNone && !IsAnimationSeen(data.animationAtStart, file)) error = StateError::kChanged;
   if (error == StateError::kMissing && data.animationAtStart.valid) error = StateError::kChanged;
   if (error == StateError::kComplete) error = StateError::kChanged;
-  std::vector<uint8_t> firstFrame24 = std::move(kept.firstFrame24);
+  std::vector<uint8_t> firstFrame24;
   if (error == StateError::kNone) error = ReadFirstFrame(file, firstFrame24);
   if (error != StateError::kNone) return ShowStateProblem(error, file.header);
   const AnimHeader& header = file.header;
@@ -140,10 +124,6 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   SortColorTable(w, h, colors.pixels8.data(), colors.colorTable, colors.numCols);
   MarkTransparentPixels(HostContextOf(*request), cell.data(), w, w, h, colors.pixels8.data(), colors.numCols,
                         header.paletteTable, header.transIdx);
-  if (header.framesStored + 1 < header.numFrames) {
-    kept.cell = std::move(cell);
-    kept.firstFrame24 = std::move(firstFrame24);
-  }
   std::vector<uint8_t>().swap(firstFrame24);
   std::vector<uint8_t>().swap(cell);
   if (request->ReportProgress != nullptr) request->ReportProgress(-1, request->progressContext);

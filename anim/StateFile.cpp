@@ -383,8 +383,7 @@ StateError CheckStateFile(StateFile& file) {
 
 StateError ReadFirstFrame(const StateFile& file, std::vector<uint8_t>& firstFrame24) {
   if (!file.checked) return StateError::kDamaged;
-  // Every byte is read over, so a buffer kept from an earlier call is not cleared first.
-  firstFrame24.resize(static_cast<size_t>(FirstFrameBytes(file.header)));
+  firstFrame24.assign(static_cast<size_t>(FirstFrameBytes(file.header)), 0);
   if (!ReadAllAt(file.fd, kAnimHeaderSize, firstFrame24.data(), firstFrame24.size())) return StateError::kDamaged;
   return StateError::kNone;
 }

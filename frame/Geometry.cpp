@@ -5,20 +5,12 @@
 #include <cstring>
 
 std::vector<uint8_t> FlipRows24(const uint8_t* pixels, int w, int h) {
-  std::vector<uint8_t> out;
-  FlipRows24Into(pixels, w, h, out);
-  return out;
-}
-
-void FlipRows24Into(const uint8_t* pixels, int w, int h, std::vector<uint8_t>& out) {
-  if (w <= 0 || h <= 0) {
-    out.clear();
-    return;
-  }
+  if (w <= 0 || h <= 0) return {};
   const size_t row = static_cast<size_t>(w) * 3;
-  out.resize(row * static_cast<size_t>(h));
+  std::vector<uint8_t> out(row * static_cast<size_t>(h));
   for (int y = 0; y < h; ++y)
     std::memcpy(out.data() + row * static_cast<size_t>(y), pixels + row * static_cast<size_t>(h - 1 - y), row);
+  return out;
 }
 
 void swapRgb24(uint8_t* pixels, int w, int h) {

@@ -13,8 +13,6 @@
 
 // A copy whose row y is row h - 1 - y of the input.
 std::vector<uint8_t> FlipRows24(const uint8_t* pixels, int w, int h);
-// The same copy into `out`, whose memory is reused when it is large enough.
-void FlipRows24Into(const uint8_t* pixels, int w, int h, std::vector<uint8_t>& out);
 
 // Exchanges bytes 0 and 2 of every pixel, in place.
 void swapRgb24(uint8_t* pixels, int w, int h);
