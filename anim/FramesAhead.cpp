@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+// What a coded frame holds: the buffers as allocated, not as filled.
+static size_t BytesHeldBy(const GifFrame& frame) {
+  return frame.codedImage.capacity() + frame.image.pixels.capacity();
+}
+
 FramesAhead::FramesAhead(int count, PrepareGifFrame prepare, CodeGifFrame code, FramesAheadLimits limits)
     : count_(std::max(count, 0)),
       prepare_(std::move(prepare)),
@@ -78,7 +83,7 @@ void FramesAhead::Code(std::unique_lock<std::mutex>& lock, int index) {
   }
   lock.lock();
   held_ -= slot.held;
-  slot.held = error ? 0 : slot.frame.codedImage.size() + slot.frame.image.pixels.capacity();
+  slot.held = error ? 0 : BytesHeldBy(slot.frame);
   Hold(slot.held);
   if (error) {
     slot.error = error;

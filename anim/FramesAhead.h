@@ -25,7 +25,8 @@ using CodeGifFrame = std::function<void(GifFrame& frame)>;
 struct FramesAheadLimits {
   int workers = 0;  // coding threads beside the writer's; 0 codes every frame on the writer's
   // Bytes that the frames prepared but not yet taken may hold at once. A
-  // frame counts `reserve(i)` until it is coded, then its code stream. The
+  // frame counts `reserve(i)` until it is coded, then the buffers it holds as
+  // allocated (the code stream's room included). The
   // frame to be written next is prepared whatever the budget.
   size_t budget = 0;
   std::function<size_t(int index)> reserve;

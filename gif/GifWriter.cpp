@@ -129,6 +129,9 @@ void CodeGifFrameImage(GifFrame& frame, int globalColors) {
   frame.codedImage.clear();
   ReserveGifFrameCode(frame);
   CodeImage(frame, ImageCodeSize(frame, GlobalCodeSize(globalColors)), frame.codedImage);
+  // A code stream much shorter than its room (flat or small images) gives the
+  // room back, so that frames waiting to be written hold what they need.
+  if (frame.codedImage.size() < frame.codedImage.capacity() / 2) frame.codedImage.shrink_to_fit();
   frame.coded = true;
   std::vector<uint8_t>().swap(frame.image.pixels);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -77,6 +78,42 @@ TEST(FramesAhead, EveryFrameInOrderWithinTheBudgetOnAnyNumberOfWorkers) {
     // The frame to be written next is prepared whatever the budget, and
     // frames beyond it only within the budget. Frame i reserves 1000 * (i + 1).
     EXPECT_LE(ahead.PeakHeld(), std::max<size_t>(c.budget, 1000 * kFrames));
+  }
+}
+
+// A coded frame holds its buffers as allocated: a short code stream in a large
+// room still counts the room, so frames waiting to be written cannot pile up
+// past the budget however fast they are coded.
+TEST(FramesAhead, CodedFramesCountTheRoomTheyHold) {
+  constexpr int kFrames = 12;
+  constexpr size_t kRoom = 1000;
+  for (int workers : {0, 2, 4}) {
+    SCOPED_TRACE("workers " + std::to_string(workers));
+    std::atomic<int> prepared{0};
+    FramesAheadLimits limits;
+    limits.workers = workers;
+    limits.budget = 3 * kRoom;
+    limits.reserve = [](int) { return kRoom; };
+    FramesAhead ahead(
+        kFrames,
+        [&](int, GifFrame& frame) {
+          ++prepared;
+          frame.codedImage.reserve(kRoom);
+          return true;
+        },
+        [](GifFrame& frame) {
+          frame.codedImage.push_back(1);  // one byte in a room of a thousand
+          frame.coded = true;
+        },
+        limits);
+    for (int i = 0; i < kFrames; ++i) {
+      GifFrame frame;
+      ASSERT_TRUE(ahead.Take(i, frame));
+      EXPECT_LE(prepared - (i + 1), 2) << "frames prepared ahead of frame " << i;
+      // Frames ahead are coded meanwhile; give them the time to be.
+      std::this_thread::sleep_for(std::chrono::milliseconds(workers > 0 ? 2 : 0));
+    }
+    EXPECT_LE(ahead.PeakHeld(), limits.budget);
   }
 }
 
