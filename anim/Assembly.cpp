@@ -80,7 +80,7 @@ static int AssemblyWorkers(size_t budget, int frames) {
 // the assembly's frames reuse that memory rather than add to the call's peak:
 // three full cells at a time, more as coded ones shrink to their code stream.
 // A frame counts its 8-bit pixels and the room for its code stream until it is
-// coded, then its code stream.
+// coded, then the buffers it holds.
 static FramesAheadLimits AssemblyLimits(const AnimHeader& header,
                                         const std::function<const CellRecord&(int)>& cellAt) {
   FramesAheadLimits limits;
