@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
+#include <optional>
+#include <thread>
 
+#include "anim/FramesAhead.h"
 #include "anim/GifOutput.h"
 #include "frame/Geometry.h"
+#include "gif/Lzw.h"
 
 // Bits of a colour table of `count` entries, as the writer sizes it.
 static int TableBits(int count) {
@@ -53,6 +58,41 @@ bool CellToGifFrame(const CellRecord& r, std::vector<uint8_t>&& pixels, const An
   return std::all_of(image.pixels.begin(), image.pixels.end(), [limit](uint8_t v) { return v < limit; });
 }
 
+// Threads for the assembly: up to three beside the writer, as many full cells
+// as the budget holds at once (fewer when AGIF_THREADS holds the host's frame
+// threads to fewer), and one for every 2 MiB of the budget, since each coder's
+// own tables take about half a megabyte. A screen below about 1024 x 700
+// pixels is coded on the writer's thread alone, and a lone worker, which the
+// writer would only wait for, is not started.
+static int AssemblyWorkers(size_t budget, int frames) {
+  unsigned limit = std::thread::hardware_concurrency();
+  if (const char* text = std::getenv("AGIF_THREADS")) {
+    const long n = std::strtol(text, nullptr, 10);
+    if (n > 0) limit = static_cast<unsigned>(std::min<long>(n, 64));
+  }
+  const size_t byBudget = budget / (size_t{2} << 20);
+  const size_t workers = std::min<size_t>({limit > 0 ? limit - 1 : 0, 3, byBudget, static_cast<size_t>(frames)});
+  return workers >= 2 ? static_cast<int>(workers) : 0;
+}
+
+// What the frames in flight may hold: the 24-bit cell and frame 1 that the call
+// has released before the assembly (6 bytes a pixel of the screen), so that
+// the assembly's frames reuse that memory rather than add to the call's peak:
+// three full cells at a time, more as coded ones shrink to their code stream.
+// A frame counts its 8-bit pixels and the room for its code stream until it is
+// coded, then the buffers it holds.
+static FramesAheadLimits AssemblyLimits(const AnimHeader& header,
+                                        const std::function<const CellRecord&(int)>& cellAt) {
+  FramesAheadLimits limits;
+  limits.budget = static_cast<size_t>(6) * static_cast<size_t>(header.width) * static_cast<size_t>(header.height);
+  limits.workers = AssemblyWorkers(limits.budget, header.numFrames);
+  limits.reserve = [cellAt](int index) {
+    const size_t n = static_cast<size_t>(cellAt(index).w) * static_cast<size_t>(cellAt(index).h);
+    return n + GifFrameCodeRoom(n);
+  };
+  return limits;
+}
+
 // True when both names lead to one file.
 static bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
@@ -79,22 +119,39 @@ AssemblyError AssembleAnimation(StateFile& file, const CellRecord& lastCell, std
       file.cells.size() != static_cast<size_t>(header.framesStored))
     return AssemblyError::kStateDamaged;
 
-  // One frame at a time: read, cut to the screen, written, released. A cell
-  // found damaged on the way stops the stream; so does an exception, which is
-  // passed on once the GIF's temporary file is gone.
+  // One frame at a time: read back, cut to the screen, coded, written,
+  // released. On a large screen frames are read a few ahead of the one being
+  // written and coded on worker threads; on a small one the writer codes each
+  // straight into the file. A cell found damaged on the way stops the stream;
+  // so does an exception, which is passed on once the GIF's temporary file is
+  // gone.
+  auto read = [&](int index, GifFrame& frame) {
+    const size_t i = static_cast<size_t>(index);
+    if (i >= file.cells.size()) return CellToGifFrame(lastCell, std::move(lastPixels), header, frame);
+    std::vector<uint8_t> pixels;
+    return ReadCellPixels(file, i, pixels) == StateError::kNone &&
+           CellToGifFrame(file.cells[i], std::move(pixels), header, frame);
+  };
+  auto cellAt = [&](int index) -> const CellRecord& {
+    const size_t i = static_cast<size_t>(index);
+    return i < file.cells.size() ? file.cells[i] : lastCell;
+  };
+  const FramesAheadLimits limits = AssemblyLimits(header, cellAt);
+  std::optional<FramesAhead> ahead;
+  if (limits.workers > 0) {
+    auto prepare = [&](int index, GifFrame& frame) {
+      const bool made = read(index, frame);
+      if (made) ReserveGifFrameCode(frame);
+      return made;
+    };
+    ahead.emplace(header.numFrames, prepare, [&](GifFrame& frame) { CodeGifFrameImage(frame, header.numCols); },
+                  limits);
+  }
   bool damaged = false;
   std::exception_ptr thrown;
   auto frameAt = [&](int index, GifFrame& frame) {
     try {
-      const size_t i = static_cast<size_t>(index);
-      bool made = false;
-      if (i < file.cells.size()) {
-        std::vector<uint8_t> pixels;
-        made = ReadCellPixels(file, i, pixels) == StateError::kNone &&
-               CellToGifFrame(file.cells[i], std::move(pixels), header, frame);
-      } else {
-        made = CellToGifFrame(lastCell, std::move(lastPixels), header, frame);
-      }
+      const bool made = ahead ? ahead->Take(index, frame) : read(index, frame);
       if (!made) damaged = true;
       return made;
     } catch (...) {

@@ -59,7 +59,8 @@ fi
 
 # The share of agif build's samples under each phase's functions (inclusive,
 # summed over both plug-ins). Phases nest: the quantizer runs inside the
-# reduction, the LZW coder inside the GIF writer.
+# reduction, the LZW coder inside the GIF writer (whose frames are coded on
+# the assembly's worker threads too, counted with it).
 if [ $PROFILE = 1 ]; then
   command -v perf > /dev/null || { echo "peers.sh: perf is missing (linux-perf)" >&2; exit 2; }
   printf "\n| set | wall s | image reading | cell reduction (all) | of it: quantizer | auto-crop | sort + mark | state file | GIF writer (all) | of it: LZW |\n|---|---|---|---|---|---|---|---|---|---|\n"
@@ -79,7 +80,7 @@ if [ $PROFILE = 1 ]; then
                   share["AppendCell"] + share["ReadStateFile"] + share["DeleteStateFile"]
           printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", set, wall, p(share["ReadImageFile"]),
             p(share["ReduceCellColors"]), p(share["conv24to8"]), p(share["AutoCropCell"]),
-            p(share["SortColorTable"] + share["MarkTransparentPixels"]), p(state), p(share["WriteAnimGIF"]),
+            p(share["SortColorTable"] + share["MarkTransparentPixels"]), p(state), p(share["WriteAnimGIF"] + share["FramesAhead::Work"]),
             p(share["LzwCompress"])
         }'
     rm -f "$WORK/perf.data"

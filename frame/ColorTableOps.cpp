@@ -1,6 +1,7 @@
 // Compacting, sorting and comparing colour tables.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "frame/Palette.h"
 
@@ -83,8 +84,29 @@ void SortColorTable(int w, int h, uint8_t* pixels8, ColorTable& table, int n) {
   }
   // Values of n or more have no record that was written; they become 0.
   if (w <= 0 || h <= 0) return;
+  std::array<uint8_t, 256> map{};
+  bool inOrder = true;  // the entries below n kept their places
+  for (int v = 0; v < 256; ++v) {
+    map[static_cast<size_t>(v)] = recs[static_cast<size_t>(v)].map;
+    if (v < n && map[static_cast<size_t>(v)] != v) inOrder = false;
+  }
   const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
-  for (size_t p = 0; p < pixels; ++p) pixels8[p] = recs[pixels8[p]].map;
+  if (inOrder) {
+    // Only the values of n or more change: a pass without table reads.
+    const unsigned limit = static_cast<unsigned>(n);
+    for (size_t p = 0; p < pixels; ++p) pixels8[p] = pixels8[p] < limit ? pixels8[p] : 0;
+    return;
+  }
+  // Eight pixels a step, read and written as one word.
+  size_t p = 0;
+  for (; p + 8 <= pixels; p += 8) {
+    uint64_t in;
+    std::memcpy(&in, pixels8 + p, sizeof in);
+    uint64_t renumbered = 0;
+    for (int b = 0; b < 8; ++b) renumbered |= uint64_t{map[(in >> (8 * b)) & 0xFF]} << (8 * b);
+    std::memcpy(pixels8 + p, &renumbered, sizeof renumbered);
+  }
+  for (; p < pixels; ++p) pixels8[p] = map[pixels8[p]];
 }
 
 int SameColorTable(const ColorTable& a, int nA, const ColorTable& b, int nB) {

@@ -36,15 +36,6 @@ struct EntryHash {
   }
 };
 
-// The bytes of a 24-bit key's pixel, then a zero, as a native word.
-uint32_t PixelWord(uint32_t key) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
-                            static_cast<uint8_t>(key >> 16), 0};
-  uint32_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
 // Whether a pixel from first to end - 1 (pixel numbers in a cell of `pixels`)
 // passes the test. A pixel is read as one 4-byte word with the next pixel's
 // byte masked off, far fewer steps than building its key; the cell's last

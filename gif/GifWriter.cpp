@@ -1,5 +1,6 @@
 #include "gif/GifWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gif/Lzw.h"
@@ -58,33 +59,54 @@ void PutGraphicControl(const GifFrame& f, FILE* stream) {
   fputc(0x00, stream);
 }
 
+// The GIF code size of the global table for `globalColors` colours.
+int GlobalCodeSize(int globalColors) {
+  const int bits = BitsFor(globalColors + 1 > 256 ? 256 : globalColors + 1);
+  return bits == 1 ? 2 : bits;
+}
+
+// Bits of the frame's local table.
+int LocalTableBits(const GifFrame& f) { return BitsFor(f.localColors + (f.transIdx != -1 ? 1 : 0)); }
+
+int ImageCodeSize(const GifFrame& f, int globalCodeSize) {
+  if (!f.hasLocalTable) return globalCodeSize;
+  const int lb = LocalTableBits(f);
+  return lb == 1 ? 2 : lb;
+}
+
+template <typename Out>
+void CodeImage(const GifFrame& f, int codeSize, Out& out) {
+  const size_t count = f.w > 0 && f.h > 0 ? static_cast<size_t>(f.w) * static_cast<size_t>(f.h) : 0;
+  if (f.image.pixels.size() >= count) {
+    LzwCompress(codeSize + 1, out, f.image.pixels.data(), count);
+  } else {
+    // A frame short of pixels is coded with index 0 for the missing ones
+    // rather than reading past its buffer.
+    std::vector<uint8_t> padded(f.image.pixels);
+    padded.resize(count, 0);
+    LzwCompress(codeSize + 1, out, padded.data(), count);
+  }
+}
+
 void PutImage(const GifFrame& f, int globalCodeSize, FILE* stream) {
   fputc(0x2C, stream);
   PutWordLE(f.x, stream);
   PutWordLE(f.y, stream);
   PutWordLE(f.w, stream);
   PutWordLE(f.h, stream);
-  int codeSize = globalCodeSize;
+  const int codeSize = ImageCodeSize(f, globalCodeSize);
   if (f.hasLocalTable) {
-    const int lb = BitsFor(f.localColors + (f.transIdx != -1 ? 1 : 0));
+    const int lb = LocalTableBits(f);
     fputc(0x80 | (lb - 1), stream);
     PutColorTable(f.image.colorTable, 1 << lb, stream);
-    codeSize = lb == 1 ? 2 : lb;
   } else {
     fputc(0x00, stream);
   }
   fputc(codeSize, stream);
-
-  const size_t count = f.w > 0 && f.h > 0 ? static_cast<size_t>(f.w) * static_cast<size_t>(f.h) : 0;
-  if (f.image.pixels.size() >= count) {
-    LzwCompress(codeSize + 1, stream, f.image.pixels.data(), count);
-  } else {
-    // A frame short of pixels is coded with index 0 for the missing ones
-    // rather than reading past its buffer.
-    std::vector<uint8_t> padded(f.image.pixels);
-    padded.resize(count, 0);
-    LzwCompress(codeSize + 1, stream, padded.data(), count);
-  }
+  if (f.coded)
+    fwrite(f.codedImage.data(), 1, f.codedImage.size(), stream);
+  else
+    CodeImage(f, codeSize, stream);
   fputc(0x00, stream);
 }
 
@@ -93,6 +115,25 @@ void PutImage(const GifFrame& f, int globalCodeSize, FILE* stream) {
 void PutWordLE(int value, FILE* stream) {
   fputc(value & 0xFF, stream);
   fputc((value >> 8) & 0xFF, stream);
+}
+
+static size_t PixelCount(const GifFrame& f) {
+  return f.w > 0 && f.h > 0 ? static_cast<size_t>(f.w) * static_cast<size_t>(f.h) : 0;
+}
+
+size_t GifFrameCodeRoom(size_t pixels) { return std::min(pixels, LzwCodedBound(pixels)); }
+
+void ReserveGifFrameCode(GifFrame& frame) { frame.codedImage.reserve(GifFrameCodeRoom(PixelCount(frame))); }
+
+void CodeGifFrameImage(GifFrame& frame, int globalColors) {
+  frame.codedImage.clear();
+  ReserveGifFrameCode(frame);
+  CodeImage(frame, ImageCodeSize(frame, GlobalCodeSize(globalColors)), frame.codedImage);
+  // A code stream much shorter than its room (flat or small images) gives the
+  // room back, so that frames waiting to be written hold what they need.
+  if (frame.codedImage.size() < frame.codedImage.capacity() / 2) frame.codedImage.shrink_to_fit();
+  frame.coded = true;
+  std::vector<uint8_t>().swap(frame.image.pixels);
 }
 
 const char* GifWriteErrorText(GifWriteError error) {
@@ -113,10 +154,8 @@ namespace {
 GifWriteError WriteStream(FILE* file, const std::function<const GifFrame*(int)>& frameAt, int loopCount,
                           int numFrames, int width, int height, const ColorTable& globalColorTable, int globalColors,
                           const char* gifComment) {
-  int count = globalColors + 1;
-  if (count > 256) count = 256;
-  const int bits = BitsFor(count);
-  const int globalCodeSize = bits == 1 ? 2 : bits;
+  const int bits = BitsFor(globalColors + 1 > 256 ? 256 : globalColors + 1);
+  const int globalCodeSize = GlobalCodeSize(globalColors);
 
   if (file == nullptr) {
     fputs("WriteGIF: file not open for writing\n", stderr);

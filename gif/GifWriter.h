@@ -24,7 +24,22 @@ struct GifFrame {
   int32_t localColors = 0;  // colours the local table holds; sizes it
   int32_t transIdx = -1;    // transparent index, -1 for none
   int32_t disposal = 0;     // 0..3
+  // The image's LZW sub-blocks made ahead by CodeGifFrameImage; the writer
+  // then copies them out and does not read `image.pixels`.
+  bool coded = false;
+  std::vector<uint8_t> codedImage;
 };
+
+// Room in `codedImage` for the code stream of an image of `pixels` pixels, so
+// that coding it later allocates nothing (and can run on any thread while the
+// memory comes from the caller's): a byte a pixel, which only images close to
+// noise outgrow (their buffer then grows as it fills).
+size_t GifFrameCodeRoom(size_t pixels);
+void ReserveGifFrameCode(GifFrame& frame);
+// Codes the frame's image as the writer would for a stream whose global table
+// holds `globalColors` colours, and releases its pixels. Frames are
+// independent, so this can run on any thread ahead of the writer.
+void CodeGifFrameImage(GifFrame& frame, int globalColors);
 
 // Writes value & 0xFF, then (value >> 8) & 0xFF.
 void PutWordLE(int value, FILE* stream);

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "gif/Lzw.h"
+
 // Every pixel below 2^alphabetBits, alphabetBits <= 4.
-void LzwCompressFewColors(int initBits, int alphabetBits, FILE* stream, const uint8_t* pixels, size_t count);
+void LzwCompressFewColors(int initBits, int alphabetBits, const LzwSink& sink, const uint8_t* pixels, size_t count);
 // Every pixel below 2^(initBits - 1).
-void LzwCompressManyColors(int initBits, FILE* stream, const uint8_t* pixels, size_t count);
+void LzwCompressManyColors(int initBits, const LzwSink& sink, const uint8_t* pixels, size_t count);

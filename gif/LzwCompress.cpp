@@ -13,9 +13,7 @@ uint8_t OrOfAll(const uint8_t* pixels, size_t count) {
   return acc;
 }
 
-}  // namespace
-
-void LzwCompress(int initBits, FILE* stream, const uint8_t* pixels, size_t count) {
+void Compress(int initBits, const LzwSink& sink, const uint8_t* pixels, size_t count) {
   const int alphabetBits = std::min(initBits - 1, 8);
   // Pixels at or above the clear code break the caller's promise and make no
   // valid image; they are cut to the code size so that no index leaves the
@@ -27,7 +25,21 @@ void LzwCompress(int initBits, FILE* stream, const uint8_t* pixels, size_t count
     pixels = cut.data();
   }
   if (alphabetBits <= 4)
-    LzwCompressFewColors(initBits, alphabetBits, stream, pixels, count);
+    LzwCompressFewColors(initBits, alphabetBits, sink, pixels, count);
   else
-    LzwCompressManyColors(initBits, stream, pixels, count);
+    LzwCompressManyColors(initBits, sink, pixels, count);
+}
+
+}  // namespace
+
+void LzwCompress(int initBits, FILE* stream, const uint8_t* pixels, size_t count) {
+  LzwSink sink;
+  sink.stream = stream;
+  Compress(initBits, sink, pixels, count);
+}
+
+void LzwCompress(int initBits, std::vector<uint8_t>& out, const uint8_t* pixels, size_t count) {
+  LzwSink sink;
+  sink.bytes = &out;
+  Compress(initBits, sink, pixels, count);
 }

@@ -46,7 +46,7 @@ struct RunTables {
 
 }  // namespace
 
-void LzwCompressFewColors(int initBits, int alphabetBits, FILE* stream, const uint8_t* pixels, size_t count) {
+void LzwCompressFewColors(int initBits, int alphabetBits, const LzwSink& sink, const uint8_t* pixels, size_t count) {
   const uint32_t clearCode = 1u << (initBits - 1);
   const uint32_t eofCode = clearCode + 1;
   const uint32_t alphabet = 1u << alphabetBits;
@@ -66,7 +66,7 @@ void LzwCompressFewColors(int initBits, int alphabetBits, FILE* stream, const ui
   };
   resetRuns();
 
-  LzwOutput output(stream);
+  LzwOutput output(sink);
   LzwBits bits;
   bits.out = output.raw.data();
   int nBits = initBits;

@@ -259,7 +259,7 @@ void PackCodes(CodePacker& s, const uint16_t* codes, size_t n) {
 
 }  // namespace
 
-void LzwCompressManyColors(int initBits, FILE* stream, const uint8_t* pixels, size_t count) {
+void LzwCompressManyColors(int initBits, const LzwSink& sink, const uint8_t* pixels, size_t count) {
   const uint32_t clearCode = 1u << (initBits - 1);
   const auto coder = std::make_unique<HashCoder>();
   HashCoder& c = *coder;
@@ -276,7 +276,7 @@ void LzwCompressManyColors(int initBits, FILE* stream, const uint8_t* pixels, si
   c.clearCode = clearCode;
   ClearTable(c);
 
-  LzwOutput output(stream);
+  LzwOutput output(sink);
   CodePacker packer{output, LzwBits{}, initBits, initBits, LzwMaxCodeFor(initBits), clearCode + 2, clearCode};
   packer.bits.out = output.raw.data();
   // A pixel adds at most a code and a clear code.

@@ -21,10 +21,10 @@ constexpr size_t kLzwRawSlack = 16;                          // room for the 8-b
 
 // Where the code bytes of one image collect before they are written.
 struct LzwOutput {
-  explicit LzwOutput(FILE* out) : stream(out), raw(kLzwRawCap + kLzwRawSlack) {}
-  FILE* stream;
+  explicit LzwOutput(const LzwSink& to) : sink(to), raw(kLzwRawCap + kLzwRawSlack) {}
+  LzwSink sink;
   std::vector<uint8_t> raw;
-  std::vector<uint8_t> framed;  // raw bytes with their count bytes, as written
+  std::vector<uint8_t> framed;  // raw bytes with their count bytes, as written to a stream
 };
 
 // The bits not yet stored, oldest lowest, and where the next byte goes. A

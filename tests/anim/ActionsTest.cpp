@@ -384,3 +384,48 @@ TEST_F(ActionsTest, AFailedWriteLeavesAnEarlierGifOfThatNameAlone) {
   ASSERT_EQ(r.messages.size(), 1u);
   EXPECT_EQ(ReadFile("out.gif"), (std::vector<uint8_t>{9, 9, 9}));
 }
+
+// Frames large enough for the assembly to code them on worker threads: the GIF
+// is byte for byte the one made on a single thread, and decodes to the images
+// shown. The frames mix the many-colour and the few-colour coders.
+TEST_F(ActionsTest, ALargeAnimationIsTheSameWhateverTheNumberOfThreads) {
+  constexpr int kW = 1024, kH = 720, kFrames = 4;
+  std::vector<TestImage> frames;
+  uint32_t seed = 12345;
+  for (int k = 0; k < kFrames; ++k) {
+    TestImage img(kW, kH);
+    const uint32_t levels = k % 2 == 0 ? 200 : 4;  // colours in the frame
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t v = (seed >> 16) % levels;
+        img.Set(x, y, (v * 37u % 256u) << 16 | (v * 11u % 256u) << 8 | static_cast<uint32_t>(k * 40));
+      }
+    frames.push_back(img);
+  }
+  auto build = [&](const char* threads) {
+    setenv("AGIF_THREADS", threads, 1);
+    Start(frames[0], kFrames, {Type(kStillMaxColors, "256")});
+    for (int k = 1; k < kFrames; ++k) {
+      RunResult r = Motion(frames[static_cast<size_t>(k)], {Type(kMotionMaxColors, "256"), PressOk()});
+      EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    }
+    unsetenv("AGIF_THREADS");
+    EXPECT_FALSE(std::filesystem::exists(kStateFileName));
+    return ReadFile("out.gif");
+  };
+  const std::vector<uint8_t> single = build("1");
+  const std::vector<uint8_t> several = build("8");
+  ASSERT_FALSE(several.empty());
+  EXPECT_EQ(several, single);
+
+  DecodedGif gif = DecodeGif(several);
+  ASSERT_TRUE(gif.ok) << gif.error;
+  ASSERT_EQ(gif.frames.size(), static_cast<size_t>(kFrames));
+  for (int k = 0; k < kFrames; ++k)
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        ASSERT_EQ(gif.composed[static_cast<size_t>(k)][static_cast<size_t>(y * kW + x)],
+                  frames[static_cast<size_t>(k)].At(x, y))
+            << "frame " << k << " at " << x << "," << y;
+}

@@ -113,6 +113,32 @@ TEST(SortColorTable, EqualColoursKeepTheirOrder) {
   for (int i = 0; i < 200; ++i) EXPECT_EQ(px[i], start[i % 3] + i / 3) << i;
 }
 
+// The renumbering over images long enough to be walked eight pixels at a
+// time with a shorter tail: every pixel gets the new place of its entry, and
+// values of n or more become 0, whether the sort moved entries or not.
+TEST(SortColorTable, RenumbersEveryPixelOfALongImage) {
+  struct Case {
+    const char* what;
+    int n;
+    bool shuffled;
+  } cases[] = {{"sorted already", 40, false}, {"moved", 40, true}, {"all 256, moved", 256, true},
+               {"all 256, sorted", 256, false}};
+  for (const Case& c : cases) {
+    ColorTable t{};
+    for (int i = 0; i < c.n; ++i) Set(t, i, {static_cast<uint8_t>(c.shuffled ? (i * 7) % c.n : i), 1, 2});
+    // Where entry i goes: the rank of its colour.
+    std::vector<int> place(256, 0);
+    for (int i = 0; i < c.n; ++i) place[static_cast<size_t>(i)] = c.shuffled ? (i * 7) % c.n : i;
+    std::vector<uint8_t> px(8 * 5 + 3);
+    for (size_t p = 0; p < px.size(); ++p) px[p] = static_cast<uint8_t>((p * 37 + 5) % 256);
+    const std::vector<uint8_t> before = px;
+    SortColorTable(static_cast<int>(px.size()), 1, px.data(), t, c.n);
+    for (size_t p = 0; p < px.size(); ++p)
+      ASSERT_EQ(px[p], before[p] < c.n ? place[before[p]] : 0) << c.what << ", pixel " << p;
+    for (int i = 0; i < c.n; ++i) ASSERT_EQ(TableRed(t, i), i) << c.what;
+  }
+}
+
 TEST(SameColorTable, ComparesCountsThenEntriesInAllPlanes) {
   ColorTable a{};
   for (int i = 0; i < 256; ++i)

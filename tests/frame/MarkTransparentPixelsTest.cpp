@@ -79,4 +79,42 @@ TEST(MarkTransparentPixels, WalksTheWiderImageByItsStride) {
   EXPECT_EQ(px8, (std::vector<uint8_t>{17, 5, 17, 5, 17, 5}));
 }
 
+// Every pixel is tested on its own three bytes: near misses in any byte, the
+// palette's colour and the host's, next to each other, at row ends and at the
+// end of an image allocated to its last byte (where a wider read would show
+// under the address sanitizer), for images narrower than their stride.
+TEST(MarkTransparentPixels, MarksExactlyThePixelsOfEitherTransparentColour) {
+  const Rgb host = kHostTransparent, pal{10, 20, 30};
+  const Rgb near[] = {{254, 0, 255}, {255, 1, 255}, {255, 0, 254}, {10, 20, 31}, {11, 20, 30}, {0, 0, 0}};
+  ColorTable palette{};
+  TableRed(palette, 3) = pal[0];
+  TableGreen(palette, 3) = pal[1];
+  TableBlue(palette, 3) = pal[2];
+  struct Shape {
+    int w, stride, h;
+  } shapes[] = {{1, 1, 5}, {2, 2, 3}, {7, 7, 4}, {5, 9, 3}, {16, 17, 2}};
+  uint32_t seed = 99;
+  for (const Shape& sh : shapes) {
+    for (int transIdx : {-1, 3}) {
+      std::vector<Rgb> pixels(static_cast<size_t>(sh.stride * sh.h));
+      for (Rgb& c : pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t pick = (seed >> 24) % 8;
+        c = pick == 0 ? host : pick == 1 ? pal : near[pick - 2];
+      }
+      pixels.back() = host;  // the very last pixel of the image
+      const std::vector<uint8_t> cell = CellOf(pixels);
+      std::vector<uint8_t> px8(static_cast<size_t>(sh.w * sh.h), 1);
+      MarkTransparentPixels(HostWith(), cell.data(), sh.stride, sh.w, sh.h, px8.data(), 200, palette, transIdx);
+      for (int y = 0; y < sh.h; ++y)
+        for (int x = 0; x < sh.w; ++x) {
+          const Rgb c = pixels[static_cast<size_t>(y * sh.stride + x)];
+          const bool passes = c == host || (transIdx == 3 && c == pal);
+          ASSERT_EQ(px8[static_cast<size_t>(y * sh.w + x)], passes ? 200 : 1)
+              << sh.w << "/" << sh.stride << " at " << x << "," << y << " transIdx " << transIdx;
+        }
+    }
+  }
+}
+
 }  // namespace

@@ -360,6 +360,52 @@ TEST(WriteAnimGIF, ReportsADiskThatFillsUpAtTheLastByte) {
 }
 
 // Random animations: whatever goes in comes back out of giflib.
+// Frames coded ahead (as the assembly does on its worker threads, into a room
+// reserved beforehand or not) give the stream that coding them in the writer
+// gives, byte for byte: local and global tables, code sizes from 2 to 8 bits,
+// transparent indices, frames short of pixels, pixels past the code size, and
+// images whose code stream outgrows its room of a byte a pixel.
+TEST(WriteAnimGIF, FramesCodedAheadGiveTheSameStream) {
+  std::mt19937 rng(91);
+  auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<uint32_t>(hi - lo + 1)); };
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Gif g;
+    g.width = pick(1, 300);
+    g.height = pick(1, 200);
+    // Colour counts on both sides of each table size.
+    const int counts[] = {0, 1, 2, 3, 4, 7, 8, 15, 16, 31, 32, 63, 64, 127, 128, 255, 256, 5, 100, 200};
+    g.globalColors = counts[round];
+    const int globalMax = std::max(0, std::min(g.globalColors, 256) - 1);
+    for (int i = 0; i < 5; ++i) {
+      const int w = pick(1, g.width), h = pick(1, g.height);
+      const bool local = pick(0, 1) == 1;
+      const int localCols = pick(1, 256);
+      GifFrame f = MakeFrame(w, h, local ? localCols - 1 : globalMax, rng());
+      f.hasLocalTable = local;
+      f.localColors = localCols;
+      f.transIdx = pick(0, 2) == 0 ? -1 : 0;
+      if (pick(0, 4) == 0) f.image.pixels.resize(f.image.pixels.size() / 2);  // short of pixels
+      if (pick(0, 4) == 0 && !f.image.pixels.empty()) f.image.pixels[0] = 255;  // past the code size
+      g.frames.push_back(std::move(f));
+    }
+    const Written plain = Write(g);
+    ASSERT_EQ(plain.result, GifWriteError::None);
+    for (bool reserved : {true, false}) {
+      Gif ahead = g;
+      for (GifFrame& f : ahead.frames) {
+        if (reserved) ReserveGifFrameCode(f);
+        CodeGifFrameImage(f, ahead.globalColors);
+        ASSERT_TRUE(f.coded);
+        ASSERT_TRUE(f.image.pixels.empty());
+      }
+      const Written coded = Write(ahead);
+      ASSERT_EQ(coded.result, GifWriteError::None);
+      EXPECT_EQ(coded.bytes, plain.bytes) << (reserved ? "into a reserved room" : "into an empty buffer");
+    }
+  }
+}
+
 TEST(WriteAnimGIF, RandomAnimationsDecodeToWhatWasWritten) {
   std::mt19937 rng(77);
   auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<uint32_t>(hi - lo + 1)); };
