@@ -173,13 +173,17 @@ void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell, uint64_t or
     std::vector<uint8_t> keep(size_t(picture.width));  // 1: left as shown (a hole)
     const int32_t end = std::min<int32_t>(picture.height, int32_t(b + 1) * kKeptRows);
     for (int32_t y = int32_t(b) * kKeptRows; y < end; ++y) {
+      uint8_t* row = At(picture, 0, y);
+      const uint8_t* sourceRow = At(sourcePicture, 0, y);
+      const size_t shownRow = size_t(cell.rect.y + y) * size_t(shown.width) + size_t(cell.rect.x);
+      const uint8_t* drawn = shown.drawn.data() + shownRow;
+      const uint8_t* shownRgb = shown.rgb.data() + 3 * shownRow;
       for (int32_t x = 0; x < picture.width; ++x) {
-        const uint8_t* p = At(picture, x, y);
-        const size_t i = size_t(cell.rect.y + y) * size_t(shown.width) + size_t(cell.rect.x + x);
-        const uint8_t* source = At(sourcePicture, x, y);
+        const uint8_t* p = row + 3 * size_t(x);
+        const uint8_t* source = sourceRow + 3 * size_t(x);
         const uint8_t reduced[3] = {p[2], p[1], p[0]};
-        keep[size_t(x)] = !IsHoleOf(rows, p) && shown.drawn[i] &&
-                          Error(source, shown.rgb.data() + 3 * i) <= Error(source, reduced) + margin;
+        keep[size_t(x)] = !IsHoleOf(rows, p) && drawn[x] &&
+                          Error(source, shownRgb + 3 * size_t(x)) <= Error(source, reduced) + margin;
       }
       // Holes scattered one by one among drawn pixels cost the LZW coder more
       // than they save: only runs of them stay holes.
@@ -190,7 +194,7 @@ void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell, uint64_t or
         x = end == x ? x + 1 : end;
       }
       for (int32_t x = 0; x < picture.width; ++x) {
-        uint8_t* p = At(picture, x, y);
+        uint8_t* p = row + 3 * size_t(x);
         if (keep[size_t(x)]) {
           const uint8_t* c = picture.transparentColor;
           p[0] = c[2], p[1] = c[1], p[2] = c[0];

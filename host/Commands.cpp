@@ -230,19 +230,32 @@ size_t PlanReadAhead(uint64_t pixels) {
 }
 
 // The images are read `depth` at a time.
+// A frame transparent where frame 1 draws, told once: a viewer keeps frame 1 there.
+std::string ShowThroughNote(int frame, const std::string& path) {
+  return "note: frame " + std::to_string(frame) + " (" + path +
+         ") is transparent where frame 1 is not: a viewer shows frame 1 there, as frames are drawn over each "
+         "other and frame 1 is never cleared; for a shape moving over nothing, give frame 1 a background";
+}
+
+// Also gives the note above for the first such image, in `showThrough`.
 bool PlanRuns(const std::vector<std::string>& images, const FramePrep& prep, size_t depth, std::vector<FrameRun>& runs,
-              std::string& error) {
+              std::string& showThrough, std::string& error) {
   FramePrep readOnly = prep;
   readOnly.resize = false;
   FramePipeline pipeline;
   StartFramePipeline(pipeline, images, readOnly, depth, false);
   HostPicture last;  // the image before, to compare with
+  FirstFrameHoles firstHoles;
   for (size_t i = 0; i < images.size(); ++i) {
     PreparedFrame frame = TakePreparedFrame(pipeline);
     if (!frame.ok) {
       error = frame.error;
       return false;
     }
+    if (i == 0)
+      firstHoles = HolesOfFirstFrame(frame.picture, frame.holes);
+    else if (showThrough.empty() && ShowsFrameOneThrough(firstHoles, frame.picture, frame.holes))
+      showThrough = ShowThroughNote(int(runs.size()) + 1, images[i]);
     if (i > 0 && SamePicture(frame.picture, last))
       ++runs.back().count;
     else
@@ -413,10 +426,12 @@ int RunBuild(const CommandLine& line) {
   }
   std::vector<FrameRun> runs;
   if (options.optimize) {
-    if (!PlanRuns(images, prep, PlanReadAhead(largestPixels), runs, error)) {
+    std::string showThrough;
+    if (!PlanRuns(images, prep, PlanReadAhead(largestPixels), runs, showThrough, error)) {
       Say(error);
       return kExitUsage;
     }
+    PrintNote(showThrough);
   } else {
     for (size_t i = 0; i < images.size(); ++i) runs.push_back(FrameRun{i, 1});
   }
@@ -522,9 +537,7 @@ int RunBuild(const CommandLine& line) {
     }
     if (!toldShowThrough && ShowsFrameOneThrough(firstHoles, frame.picture, frame.holes)) {
       toldShowThrough = true;
-      Say("note: frame " + std::to_string(k) + " (" + path +
-          ") is transparent where frame 1 is not: a viewer shows frame 1 there, as frames are drawn over each "
-          "other and frame 1 is never cleared; for a shape moving over nothing, give frame 1 a background");
+      Say(ShowThroughNote(k, path));
     }
     ProgressStartFrame(k, count);
     const HostPlacement placement = PlacementOf(line, frame.picture);

@@ -69,26 +69,36 @@ HostPicture ChangedCell(const ViewerScreen& screen, const PlacedPicture& frame, 
   cell.height = rect.height;
   cell.pixels.resize(size_t(rect.width) * size_t(rect.height) * 3);
   std::vector<uint8_t> keep(size_t(rect.width) * size_t(rect.height));
-  for (int32_t cy = 0; cy < rect.height; ++cy) {
-    uint8_t* row = cell.pixels.data() + size_t(rect.height - 1 - cy) * size_t(rect.width) * 3;
-    for (int32_t cx = 0; cx < rect.width; ++cx) {
-      const int32_t sx = rect.x + cx, sy = rect.y + cy;
-      const uint8_t* p = PixelAt(*frame.picture, sx - frame.x, sy - frame.y);
-      std::copy(p, p + 3, row + 3 * cx);
-      keep[size_t(cy) * size_t(rect.width) + size_t(cx)] =
-          Changes(screen, frame, size_t(sy) * size_t(screen.width) + size_t(sx), p);
-    }
-  }
   // The transparent colour: the frame's own unless a kept pixel has it.
   for (int i = 0; i < 3; ++i) cell.transparentColor[i] = frame.picture->transparentColor[i];
-  std::vector<uint8_t> kept;
-  kept.reserve(keep.size() * 4);
-  for (int32_t cy = 0; cy < rect.height; ++cy)
+  const uint8_t* own = cell.transparentColor;
+  bool ownKept = false;
+  for (int32_t cy = 0; cy < rect.height; ++cy) {
+    uint8_t* row = cell.pixels.data() + size_t(rect.height - 1 - cy) * size_t(rect.width) * 3;
+    const int32_t sy = rect.y + cy;
+    // A row of the cell is a run of the picture's row.
+    const uint8_t* from = PixelAt(*frame.picture, rect.x - frame.x, sy - frame.y);
+    std::copy_n(from, size_t(rect.width) * 3, row);
+    uint8_t* keepRow = keep.data() + size_t(cy) * size_t(rect.width);
+    const size_t screenRow = size_t(sy) * size_t(screen.width) + size_t(rect.x);
     for (int32_t cx = 0; cx < rect.width; ++cx) {
-      const uint8_t* p = cell.pixels.data() + (size_t(rect.height - 1 - cy) * size_t(rect.width) + size_t(cx)) * 3;
-      kept.insert(kept.end(), {p[0], p[1], p[2], uint8_t(keep[size_t(cy) * size_t(rect.width) + size_t(cx)] ? 255 : 0)});
+      const uint8_t* p = from + 3 * size_t(cx);
+      const bool changes = Changes(screen, frame, screenRow + size_t(cx), p);
+      keepRow[cx] = changes;
+      ownKept = ownKept || (changes && p[2] == own[0] && p[1] == own[1] && p[0] == own[2]);
     }
-  PickTransparentColor(kept.data(), keep.size(), 4, cell.transparentColor);
+  }
+  if (ownKept) {
+    std::vector<uint8_t> kept(keep.size() * 4);
+    for (int32_t cy = 0; cy < rect.height; ++cy)
+      for (int32_t cx = 0; cx < rect.width; ++cx) {
+        const size_t i = size_t(cy) * size_t(rect.width) + size_t(cx);
+        const uint8_t* p = cell.pixels.data() + (size_t(rect.height - 1 - cy) * size_t(rect.width) + size_t(cx)) * 3;
+        uint8_t* q = kept.data() + 4 * i;
+        q[0] = p[0], q[1] = p[1], q[2] = p[2], q[3] = keep[i] ? 255 : 0;
+      }
+    PickTransparentColor(kept.data(), keep.size(), 4, cell.transparentColor);
+  }
   for (int32_t cy = 0; cy < rect.height; ++cy)
     for (int32_t cx = 0; cx < rect.width; ++cx) {
       if (keep[size_t(cy) * size_t(rect.width) + size_t(cx)]) continue;
@@ -103,14 +113,18 @@ HostPicture ChangedCell(const ViewerScreen& screen, const PlacedPicture& frame, 
 
 void DrawOnScreen(ViewerScreen& screen, const PlacedPicture& frame) {
   const ScreenRect area = OnScreen(screen, frame);
-  for (int32_t sy = area.y; sy < area.y + area.height; ++sy)
-    for (int32_t sx = area.x; sx < area.x + area.width; ++sx) {
-      const uint8_t* p = PixelAt(*frame.picture, sx - frame.x, sy - frame.y);
+  for (int32_t sy = area.y; sy < area.y + area.height; ++sy) {
+    const uint8_t* from = PixelAt(*frame.picture, area.x - frame.x, sy - frame.y);
+    const size_t first = size_t(sy) * size_t(screen.width) + size_t(area.x);
+    uint8_t* rgb = screen.rgb.data() + 3 * first;
+    uint8_t* drawn = screen.drawn.data() + first;
+    for (int32_t k = 0; k < area.width; ++k) {
+      const uint8_t* p = from + 3 * size_t(k);
       if (IsHole(frame, p)) continue;
-      const size_t i = size_t(sy) * size_t(screen.width) + size_t(sx);
-      screen.rgb[3 * i] = p[2];
-      screen.rgb[3 * i + 1] = p[1];
-      screen.rgb[3 * i + 2] = p[0];
-      screen.drawn[i] = 1;
+      rgb[3 * k] = p[2];
+      rgb[3 * k + 1] = p[1];
+      rgb[3 * k + 2] = p[0];
+      drawn[k] = 1;
     }
+  }
 }

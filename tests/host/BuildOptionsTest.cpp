@@ -484,13 +484,14 @@ TEST_F(BuildTest, FpsResizeAndFolders) {
 TEST_F(BuildTest, HolesComeFromAlphaOnly) {
   std::vector<Picture> frames = {SpriteFrame(0), SpriteFrame(2)};
   std::vector<std::string> images = Write("s", frames);
-  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--quality", "--scale", "2"}}) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"--quality", "--scale", "2"}, {"--optimize"}}) {
     AgifRun run = Build("out.gif", options, images);
     ASSERT_EQ(run.status, 0) << run.err;
     DecodedGif gif = Decode("out.gif");
     ASSERT_TRUE(gif.ok) << gif.error;
     const std::vector<uint32_t>& first = gif.composed[0];
-    const int scale = options.empty() ? 1 : 2;
+    const int scale = options.size() > 1 ? 2 : 1;
     // The opaque magenta pixel is a colour, the pixels with alpha 0 are holes.
     EXPECT_EQ(first[size_t(scale) * size_t(gif.width) + size_t(scale)], 0xFF00FFu);
     EXPECT_EQ(first[0], kNoPixel);
