@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -424,11 +425,41 @@ int RunBuild(const CommandLine& line) {
     Say(error);
     return kExitUsage;
   }
+  // Palette and GIF names still mean the user's folder. The folder and the
+  // plug-ins' registration (which works in a scratch folder of its own) come
+  // before any worker reads an image by a name relative to the user's folder.
+  PrivateStateFolder stateFolder;
+  if (!MakePrivateStateFolder(stateFolder, error)) {
+    Say(error);
+    return kExitRefused;
+  }
+  // One host session with both plug-ins, so remembered entries carry from frame to frame.
+  const LoadedPlugin* still = Load(kStillPluginFile);
+  if (still == nullptr) return kExitRefused;
+  const LoadedPlugin* motion = Load(kMotionPluginFile);
+  if (motion == nullptr) return kExitRefused;
   std::vector<FrameRun> runs;
+  // Without host work on the colours one image is read ahead, as an editor
+  // would; the quality colours keep every worker busy.
+  const bool hostWork = prep.quality.enabled || prep.resize;
+  const size_t depth = hostWork ? FramesInFlight(largestPixels) : 1;
+  FramePipeline pipeline;
+  CellPipeline cells;
   if (options.optimize) {
-    std::string showThrough;
-    if (!PlanRuns(images, prep, PlanReadAhead(largestPixels), runs, showThrough, error)) {
-      Say(error);
+    // Which images repeat the one before is needed for the frame count, which
+    // Add Still takes; it is found while the first cells are already made,
+    // from every image (a repeat's cell changes nothing and is passed over).
+    std::string showThrough, planError;
+    std::future<bool> planned = std::async(std::launch::async, [&] {
+      return PlanRuns(images, prep, PlanReadAhead(largestPixels), runs, showThrough, planError);
+    });
+    StartFramePipeline(pipeline, images, prep, std::min<size_t>(depth, 3), false);
+    StartCellPipeline(
+        cells, pipeline, prep,
+        [&line](const HostPicture& picture, int32_t& x, int32_t& y) { return ImagePlace(line, picture, x, y); },
+        images.size(), std::min(depth, CellsAhead(largestPixels)));
+    if (!planned.get()) {
+      Say(planError);
       return kExitUsage;
     }
     PrintNote(showThrough);
@@ -443,45 +474,29 @@ int RunBuild(const CommandLine& line) {
     return kExitUsage;
   }
 
-  // Palette and GIF names still mean the user's folder.
-  PrivateStateFolder stateFolder;
-  if (!MakePrivateStateFolder(stateFolder, error)) {
-    Say(error);
-    return kExitRefused;
-  }
-  // One host session with both plug-ins, so remembered entries carry from frame to frame.
-  const LoadedPlugin* still = Load(kStillPluginFile);
-  if (still == nullptr) return kExitRefused;
-  const LoadedPlugin* motion = Load(kMotionPluginFile);
-  if (motion == nullptr) return kExitRefused;
   UserAtTerminal terminal;
   if (!StartUser(line, terminal)) return kExitUsage;
   const EffectUser user = UserOf(line);
   PrintNote(DelayNote(fields.delay));
   PrintNote(CycleNote(fields));
 
-  std::vector<std::string> paths;
-  for (const FrameRun& run : runs) paths.push_back(images[run.first]);
-  // Without host work on the colours one image is read ahead, as an editor
-  // would; the quality colours keep every worker busy.
-  const bool hostWork = prep.quality.enabled || prep.resize;
-  const size_t depth = hostWork ? FramesInFlight(largestPixels) : 1;
-  FramePipeline pipeline;
-  // --optimize only reads the source frames here, a few ahead of its cells.
-  StartFramePipeline(pipeline, paths, prep, options.optimize ? std::min<size_t>(depth, 3) : depth, !options.optimize);
-  CellPipeline cells;
-  if (options.optimize)
-    StartCellPipeline(
-        cells, pipeline, prep,
-        [&line](const HostPicture& picture, int32_t& x, int32_t& y) { return ImagePlace(line, picture, x, y); },
-        paths.size(), std::min(depth, CellsAhead(largestPixels)));
+  if (!options.optimize) StartFramePipeline(pipeline, images, prep, depth, true);
   const long long frameMs = FrameDelayMs(fields);
+  // --optimize's cells of the images that repeat the one before `run`'s first.
+  auto passRepeats = [&cells](const FrameRun& run) {
+    for (size_t i = 1; i < run.count; ++i) {
+      OptimizedCell repeat = TakeCell(cells);
+      if (!repeat.ok) return repeat.error;
+    }
+    return std::string();
+  };
 
   PreparedFrame frame;
   if (options.optimize) {
     OptimizedCell first = TakeCell(cells);
-    frame.ok = first.ok;
-    frame.error = first.error;
+    const std::string repeats = passRepeats(runs[0]);
+    frame.ok = first.ok && repeats.empty();
+    frame.error = first.ok ? repeats : first.error;
     frame.picture = std::move(first.picture);
     frame.holes = first.holes;
   } else {
@@ -512,8 +527,9 @@ int RunBuild(const CommandLine& line) {
     frame = PreparedFrame{};  // the pictures held are this one and those being prepared
     if (options.optimize) {
       OptimizedCell cell = TakeCell(cells);
-      if (!cell.ok) {
-        Say(cell.error);
+      const std::string repeats = cell.ok ? passRepeats(run) : "";
+      if (!cell.ok || !repeats.empty()) {
+        Say(cell.ok ? repeats : cell.error);
         return kExitUsage;
       }
       ProgressStartFrame(k, count);
