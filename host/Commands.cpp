@@ -2,18 +2,16 @@
 // user fill the dialog and press OK, and tell what came of it.
 #include "host/Commands.h"
 
-#include <malloc.h>
-#include "host/ScratchRegistration.h"
-
 #include <limits.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <future>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 #include "anim/StateFile.h"
 
@@ -25,6 +23,7 @@
 #include "host/ShowThrough.h"
 #include "host/PrivateStateFolder.h"
 #include "host/Progress.h"
+#include "host/ScratchRegistration.h"
 #include "host/Workers.h"
 #include "pm/terminal/TerminalFrontEnd.h"
 
@@ -218,19 +217,16 @@ bool SamePicture(const HostPicture& a, const HostPicture& b) {
 // (more buy no time), fewer where they would hold more than about 160 MB. A
 // cell holds its frame, the screen under it and, while it is reduced, its
 // context and source: some 24 bytes a pixel.
-size_t CellsAhead(uint64_t pixels) {
-  const uint64_t fit = (uint64_t(160) << 20) / (pixels * 24 + 1);
-  return size_t(std::clamp<uint64_t>(fit, 2, 6));
-}
+uint64_t CellsInBudget(uint64_t pixels) { return (uint64_t(160) << 20) / (pixels * 24 + 1); }
+
+size_t CellsAhead(uint64_t pixels) { return size_t(std::clamp<uint64_t>(CellsInBudget(pixels), 2, 6)); }
 
 // The images read at once for --optimize's plan of runs: every worker's
 // worth, as long as they would hold no more than the cells will.
 size_t PlanReadAhead(uint64_t pixels) {
-  const uint64_t fit = (uint64_t(160) << 20) / (pixels * 24 + 1);
-  return size_t(std::clamp<uint64_t>(fit, 2, std::max<size_t>(2, WorkerThreads())));
+  return size_t(std::clamp<uint64_t>(CellsInBudget(pixels), 2, std::max<size_t>(2, WorkerThreads())));
 }
 
-// The images are read `depth` at a time.
 // A frame transparent where frame 1 draws, told once: a viewer keeps frame 1 there.
 std::string ShowThroughNote(int frame, const std::string& path) {
   return "note: frame " + std::to_string(frame) + " (" + path +
@@ -238,7 +234,8 @@ std::string ShowThroughNote(int frame, const std::string& path) {
          "other and frame 1 is never cleared; for a shape moving over nothing, give frame 1 a background";
 }
 
-// Also gives the note above for the first such image, in `showThrough`.
+// The images are read `depth` at a time. Also gives the note above for the
+// first such image, in `showThrough`.
 bool PlanRuns(const std::vector<std::string>& images, const FramePrep& prep, size_t depth, std::vector<FrameRun>& runs,
               std::string& showThrough, std::string& error) {
   FramePrep readOnly = prep;
