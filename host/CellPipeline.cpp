@@ -254,8 +254,10 @@ void Keep(CellPipeline& cells, OptimizedCell& cell, size_t order) {
   if (!cell.ok) return;
   if (first) {
     cells.shown = StartViewerScreen(PlacedPicture{&cell.picture, 0, 0, cell.holes});
+    cells.firstTable = FrameOneTableOf(cell.picture, cell.holes, cells.prep->colorLimit, cells.shareSameTable);
   } else {
     KeepWhatIsShown(cells.shown, cell, order);
+    FillHoles(cells.shown, cell.picture, cell.rect, cells.firstTable, cells.prep->colorLimit, order);
     cell.holes = cell.picture.hasHoles;
     DrawOnScreen(cells.shown, PlacedPicture{&cell.picture, cell.rect.x, cell.rect.y, cell.holes});
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/FramePrep.h"
+#include "host/HoleFill.h"
 #include "host/Optimize.h"
 
 struct OptimizedCell {
@@ -45,6 +46,8 @@ struct CellPipeline {
   size_t made = 0;   // cells cut so far (the thread's)
   ViewerScreen screen;  // the source frames as a viewer would show them (the thread's)
   ViewerScreen shown;   // what the viewer shows: the cells kept so far (the thread's)
+  bool shareSameTable = true;  // Skip similar locals: a cell of frame 1's colours takes the global table
+  FrameOneTable firstTable;    // (the keeping thread's)
   std::vector<std::future<OptimizedCell>> cells;
   std::vector<std::promise<OptimizedCell>> done;
   std::mutex lock;

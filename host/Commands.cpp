@@ -451,6 +451,7 @@ int RunBuild(const CommandLine& line) {
       return PlanRuns(images, prep, PlanReadAhead(largestPixels), runs, showThrough, planError);
     });
     StartFramePipeline(pipeline, images, prep, std::min<size_t>(depth, 3), false);
+    cells.shareSameTable = line.fields.skipSimilarLocals.value_or(true);
     StartCellPipeline(
         cells, pipeline, prep,
         [&line](const HostPicture& picture, int32_t& x, int32_t& y) { return ImagePlace(line, picture, x, y); },
