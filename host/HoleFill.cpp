@@ -143,9 +143,14 @@ size_t CellBytes(const std::vector<uint32_t>& pixels, const FrameOneTable& first
   return table + coded.size();
 }
 
+// Each way tried costs a pass of the LZW coder and the cell's pixels four
+// times over; on a cell larger than this what it saves is a sliver of the
+// cell's bytes (a few hundred of a megabyte in a photograph's pan).
+constexpr size_t kMostPixelsTried = size_t(1) << 18;
+
 void FillHoles(const ViewerScreen& shown, HostPicture& cell, const ScreenRect& rect, const FrameOneTable& first,
                int maxColors, uint64_t order) {
-  if (!cell.hasHoles) return;
+  if (!cell.hasHoles || size_t(cell.width) * size_t(cell.height) > kMostPixelsTried) return;
   const size_t w = size_t(cell.width), h = size_t(cell.height);
   std::vector<uint32_t> pixels(w * h);
   std::vector<uint32_t> fill(w * h, kCellHole);  // at a hole: the colour shown there, if it can be filled
