@@ -20,10 +20,11 @@
 #include "host/FrameList.h"
 #include "host/HostNotes.h"
 #include "host/Optimize.h"
-#include "host/ShowThrough.h"
 #include "host/PrivateStateFolder.h"
 #include "host/Progress.h"
+#include "host/SameImages.h"
 #include "host/ScratchRegistration.h"
+#include "host/ShowThrough.h"
 #include "host/Workers.h"
 #include "pm/terminal/TerminalFrontEnd.h"
 
@@ -236,8 +237,43 @@ std::string ShowThroughNote(int frame, const std::string& path) {
 
 // The images are read `depth` at a time. Also gives the note above for the
 // first such image, in `showThrough`.
+// Opaque PNGs: each image is compared with the one before a row at a time,
+// the pairs side by side, and read whole only when the rows cannot tell.
+// Frame 1 has no holes, so nothing shows it through.
+bool PlanRunsOfOpaquePngs(const std::vector<std::string>& images, const FramePrep& prep, size_t depth,
+                          std::vector<FrameRun>& runs, std::string& error) {
+  std::vector<uint8_t> repeats(images.size(), 0);
+  std::vector<std::string> errors(images.size());
+  // A pair read whole holds two pictures.
+  RunOnWorkers(images.size() - 1, [&](size_t pair) {
+    const size_t i = pair + 1;
+    const Sameness rows = CompareImageRows(images[i - 1], images[i], prep.read.maxPixels);
+    if (rows != Sameness::kUnknown) {
+      repeats[i] = rows == Sameness::kSame;
+      return;
+    }
+    HostPicture a, b;
+    if (!ReadImageFile(images[i - 1], prep.read, a, errors[i]) || !ReadImageFile(images[i], prep.read, b, errors[i]))
+      return;
+    repeats[i] = SamePicture(a, b);
+  }, 0, std::max<size_t>(1, depth / 2));
+  for (size_t i = 0; i < images.size(); ++i) {
+    if (!errors[i].empty()) {
+      error = errors[i];
+      return false;
+    }
+    if (repeats[i])
+      ++runs.back().count;
+    else
+      runs.push_back(FrameRun{i, 1});
+  }
+  return true;
+}
+
 bool PlanRuns(const std::vector<std::string>& images, const FramePrep& prep, size_t depth, std::vector<FrameRun>& runs,
               std::string& showThrough, std::string& error) {
+  if (!prep.transparentColorNamed && OpaquePngRows(images[0], prep.read.maxPixels))
+    return PlanRunsOfOpaquePngs(images, prep, depth, runs, error);
   FramePrep readOnly = prep;
   readOnly.resize = false;
   FramePipeline pipeline;

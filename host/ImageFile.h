@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,3 +48,21 @@ bool ReadJpegFile(std::FILE* file, const std::string& path, const ImageReadOptio
                   std::string& error);
 bool ReadPnmFile(std::FILE* file, const std::string& path, const ImageReadOptions& options, HostPicture& picture,
                  std::string& error);
+
+// A PNG read a row at a time, top row first, in the layout ReadPngFile reads
+// it before it makes holes: blue, green, red, and alpha when the file has any.
+struct PngRowReader;
+struct PngRowReaderDeleter {
+  void operator()(PngRowReader* rows) const;
+};
+using PngRows = std::unique_ptr<PngRowReader, PngRowReaderDeleter>;
+
+// Null when `path` is not a PNG within `maxPixels` pixels that comes a row at
+// a time (an interlaced one comes only whole), or cannot be read.
+PngRows OpenPngRows(const std::string& path, uint64_t maxPixels);
+int32_t PngRowsWidth(const PngRowReader& rows);
+int32_t PngRowsHeight(const PngRowReader& rows);
+int PngRowsChannels(const PngRowReader& rows);  // 3 or 4
+// The next row, PngRowsWidth * PngRowsChannels bytes; false past the last
+// row or when the file is damaged.
+bool ReadPngRow(PngRowReader& rows, uint8_t* row);

@@ -51,6 +51,28 @@ bool PeekPngSize(std::FILE* file, const std::string& path, uint32_t& width, uint
   return true;
 }
 
+// Reads the header and asks libpng for 8-bit blue, green, red (and alpha when
+// the file has any), all passes of an interlaced file at once; returns the
+// channels, 3 or 4. Errors longjmp.
+int SetUpTransforms(png_structp png, png_infop info, uint32_t width, uint32_t height) {
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  png_read_info(png, info);
+  if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height) png_error(png, "IHDR changed");
+  int bitDepth = png_get_bit_depth(png, info);
+  int colorType = png_get_color_type(png, info);
+  if (bitDepth == 16) png_set_scale_16(png);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  int channels = png_get_channels(png, info);
+  if (png_get_bit_depth(png, info) != 8 || (channels != 3 && channels != 4)) png_error(png, "unexpected pixel layout");
+  return channels;
+}
+
 // Returns the number of channels read (3 or 4), or 0 with read.message set.
 int DecodePng(std::FILE* file, const ImageReadOptions& options, uint32_t width, uint32_t height, PngRead& read) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, PngFail, PngWarn);
@@ -69,21 +91,7 @@ int DecodePng(std::FILE* file, const ImageReadOptions& options, uint32_t width, 
     return 0;
   }
   png_init_io(png, file);
-  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
-  png_read_info(png, info);
-  if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height) png_error(png, "IHDR changed");
-  int bitDepth = png_get_bit_depth(png, info);
-  int colorType = png_get_color_type(png, info);
-  if (bitDepth == 16) png_set_scale_16(png);
-  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
-  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-  png_set_bgr(png);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  int channels = png_get_channels(png, info);
-  if (png_get_bit_depth(png, info) != 8 || (channels != 3 && channels != 4)) png_error(png, "unexpected pixel layout");
+  const int channels = SetUpTransforms(png, info, width, height);
   if (options.headerOnly) {
     png_destroy_read_struct(&png, &info, nullptr);
     return channels;
@@ -146,5 +154,78 @@ bool ReadPngFile(std::FILE* file, const std::string& path, const ImageReadOption
     read.pixels.resize(count * 3);  // keeps the capacity: no second copy of a large image
   }
   picture.pixels = std::move(read.pixels);
+  return true;
+}
+
+// The row reader keeps its own file and libpng's structures; a libpng error
+// while a row is read longjmps back into ReadPngRow.
+struct PngRowReader {
+  std::jmp_buf jump;
+  char message[200] = {};
+  std::FILE* file = nullptr;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  int32_t width = 0, height = 0;
+  int channels = 0;
+  int32_t rowsRead = 0;
+};
+
+void PngRowReaderDeleter::operator()(PngRowReader* rows) const {
+  if (rows->png != nullptr) png_destroy_read_struct(&rows->png, rows->info ? &rows->info : nullptr, nullptr);
+  if (rows->file != nullptr) std::fclose(rows->file);
+  delete rows;
+}
+
+namespace {
+
+void PngRowsFail(png_structp png, png_const_charp text) {
+  auto* rows = static_cast<PngRowReader*>(png_get_error_ptr(png));
+  std::snprintf(rows->message, sizeof rows->message, "%s", text);
+  std::longjmp(rows->jump, 1);
+}
+
+// Opens the file and reads its header; false when it is not a PNG within
+// `maxPixels` that libpng can give a row at a time.
+bool StartPngRows(PngRowReader& rows, const std::string& path, uint64_t maxPixels) {
+  rows.file = std::fopen(path.c_str(), "rb");
+  if (rows.file == nullptr) return false;
+  uint8_t magic[8] = {};
+  if (std::fread(magic, 1, sizeof magic, rows.file) != sizeof magic || SniffImageFormat(magic, 8) != IMAGE_PNG ||
+      std::fseek(rows.file, 0, SEEK_SET) != 0)
+    return false;
+  uint32_t width = 0, height = 0;
+  std::string error;
+  if (!PeekPngSize(rows.file, path, width, height, error) || !CheckImageSize(path, width, height, maxPixels, error))
+    return false;
+  rows.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &rows, PngRowsFail, PngWarn);
+  if (rows.png == nullptr) return false;
+  rows.info = png_create_info_struct(rows.png);
+  if (rows.info == nullptr) return false;
+  if (setjmp(rows.jump)) return false;
+  png_init_io(rows.png, rows.file);
+  rows.channels = SetUpTransforms(rows.png, rows.info, width, height);
+  if (png_get_interlace_type(rows.png, rows.info) != PNG_INTERLACE_NONE) return false;
+  rows.width = int32_t(width);
+  rows.height = int32_t(height);
+  return true;
+}
+
+}  // namespace
+
+PngRows OpenPngRows(const std::string& path, uint64_t maxPixels) {
+  PngRows rows(new PngRowReader);
+  if (!StartPngRows(*rows, path, maxPixels)) return nullptr;
+  return rows;
+}
+
+int32_t PngRowsWidth(const PngRowReader& rows) { return rows.width; }
+int32_t PngRowsHeight(const PngRowReader& rows) { return rows.height; }
+int PngRowsChannels(const PngRowReader& rows) { return rows.channels; }
+
+bool ReadPngRow(PngRowReader& rows, uint8_t* row) {
+  if (rows.rowsRead >= rows.height) return false;
+  if (setjmp(rows.jump)) return false;
+  png_read_row(rows.png, row, nullptr);
+  ++rows.rowsRead;
   return true;
 }

@@ -407,6 +407,46 @@ TEST_F(BuildTest, FramesThatChangeNothingLengthenTheFrameBefore) {
   }
 }
 
+// Which images repeat the one before is told from their pixels, whatever
+// their files look like; a damaged image is reported even when its first
+// rows already differ from the image before it.
+TEST_F(BuildTest, RepeatsAreTheSamePixelsInAnyFile) {
+  const Picture a = TerminalFrame(1);
+  Picture b = a;
+  b.samples[b.samples.size() - 1] ^= 0x40;  // the last pixel's blue
+  auto png = [&](const std::string& name, const Picture& p, int depth, bool interlaced) {
+    PngLayout layout{p.width, p.height, PNG_COLOR_TYPE_RGB, depth, interlaced, {}, {}, {}};
+    for (uint8_t v : p.samples) {
+      layout.samples.push_back(v);
+      if (depth == 16) layout.samples.push_back(v);  // v * 257: v again at 8 bits
+    }
+    WriteFile(dir / name, EncodePng(layout));
+    return name;
+  };
+  WriteFile(dir / "a4.ppm", EncodePpm(a.width, a.height, a.samples));
+  // Row by row where both are PNGs read a row at a time, whole where not.
+  const std::vector<std::string> images = {png("a1.png", a, 8, false), png("a2.png", a, 16, false),
+                                           png("a3.png", a, 8, true),  "a4.ppm",
+                                           png("a5.png", a, 8, false), png("b1.png", b, 8, false),
+                                           png("b2.png", b, 16, false), png("a6.png", a, 8, false)};
+  AgifRun run = Build("out.gif", {"--optimize", "--fps", "10"}, images);
+  ASSERT_EQ(run.status, 0) << run.err;
+  DecodedGif gif = Decode("out.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  ASSERT_EQ(gif.frames.size(), 3u);
+  EXPECT_EQ(gif.frames[0].delay, 50);
+  EXPECT_EQ(gif.frames[1].delay, 20);
+  EXPECT_EQ(gif.frames[2].delay, 10);
+  EXPECT_EQ(gif.frames[1].width * gif.frames[1].height, 1);
+
+  const std::string whole = ReadWholeFile(dir / "b1.png");
+  WriteFile(dir / "cut.png", whole.substr(0, whole.size() / 2));
+  AgifRun damaged = Build("bad.gif", {"--optimize"}, {"a1.png", "a2.png", "cut.png"});
+  EXPECT_NE(damaged.status, 0);
+  EXPECT_NE(damaged.err.find("cut.png"), std::string::npos) << damaged.err;
+  EXPECT_FALSE(FileExists(dir / "bad.gif"));
+}
+
 TEST_F(BuildTest, FpsResizeAndFolders) {
   std::vector<std::string> images = Write("f", {PhotoFrame(24, 16, 0), PhotoFrame(24, 16, 3)});
   const struct {
