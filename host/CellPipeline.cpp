@@ -178,11 +178,14 @@ void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell, uint64_t or
       const size_t shownRow = size_t(cell.rect.y + y) * size_t(shown.width) + size_t(cell.rect.x);
       const uint8_t* drawn = shown.drawn.data() + shownRow;
       const uint8_t* shownRgb = shown.rgb.data() + 3 * shownRow;
+      const uint8_t* hole = rows.transparentColor;  // red, green, blue
+      bool holes = rows.hasHoles;
       for (int32_t x = 0; x < picture.width; ++x) {
         const uint8_t* p = row + 3 * size_t(x);
         const uint8_t* source = sourceRow + 3 * size_t(x);
+        const bool isHole = holes && p[2] == hole[0] && p[1] == hole[1] && p[0] == hole[2];
         const uint8_t reduced[3] = {p[2], p[1], p[0]};
-        keep[size_t(x)] = !IsHoleOf(rows, p) && drawn[x] &&
+        keep[size_t(x)] = !isHole && drawn[x] &&
                           Error(source, shownRgb + 3 * size_t(x)) <= Error(source, reduced) + margin;
       }
       // Holes scattered one by one among drawn pixels cost the LZW coder more
@@ -193,17 +196,23 @@ void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell, uint64_t or
         if (end - x < kShortestHoleRun && margin > 0) std::fill(keep.begin() + x, keep.begin() + end, 0);
         x = end == x ? x + 1 : end;
       }
+      int32_t first = -1, last = -1;  // the row's first and last pixels kept
       for (int32_t x = 0; x < picture.width; ++x) {
         uint8_t* p = row + 3 * size_t(x);
         if (keep[size_t(x)]) {
-          const uint8_t* c = picture.transparentColor;
-          p[0] = c[2], p[1] = c[1], p[2] = c[0];
-          rows.hasHoles = band.holes = true;
+          p[0] = hole[2], p[1] = hole[1], p[2] = hole[0];
+          holes = true;
+          continue;
         }
-        if (IsHoleOf(rows, p)) continue;
-        band.x0 = std::min(band.x0, x), band.x1 = std::max(band.x1, x);
-        band.y0 = std::min(band.y0, y), band.y1 = std::max(band.y1, y);
+        if (holes && p[2] == hole[0] && p[1] == hole[1] && p[0] == hole[2]) continue;
+        if (first < 0) first = x;
+        last = x;
       }
+      rows.hasHoles = holes;
+      band.holes = band.holes || holes;
+      if (first < 0) continue;
+      band.x0 = std::min(band.x0, first), band.x1 = std::max(band.x1, last);
+      band.y0 = std::min(band.y0, y), band.y1 = std::max(band.y1, y);
     }
   }, order, kWorkersOnOneCell);
   int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
