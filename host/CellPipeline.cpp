@@ -266,7 +266,6 @@ void Keep(CellPipeline& cells, OptimizedCell& cell, size_t order) {
     cells.firstTable = FrameOneTableOf(cell.picture, cell.holes, cells.prep->colorLimit, cells.shareSameTable);
   } else {
     KeepWhatIsShown(cells.shown, cell, order);
-    FillHoles(cells.shown, cell.picture, cell.rect, cells.firstTable, cells.prep->colorLimit, order);
     cell.holes = cell.picture.hasHoles;
     DrawOnScreen(cells.shown, PlacedPicture{&cell.picture, cell.rect.x, cell.rect.y, cell.holes});
   }
@@ -314,7 +313,28 @@ void KeepCells(CellPipeline& cells) {
     OptimizedCell cell = reduced.get();
     Keep(cells, cell, kept);
     const bool failed = !cell.ok;
-    cells.done[kept].set_value(std::move(cell));
+    // Which holes to fill is decided on a worker, from what the screen shows
+    // under the cell: where it has holes the cell drew nothing, and filled
+    // or not it shows the same.
+    const bool fill = cell.ok && kept > 0 && cell.picture.hasHoles && FillMayPay(cell.picture);
+    ViewerScreen under = fill ? Excerpt(cells.shown, cell.rect) : ViewerScreen{};
+    if (fill) {
+      auto done = std::make_shared<std::promise<OptimizedCell>>(std::move(cells.done[kept]));
+      auto filled = std::make_shared<OptimizedCell>(std::move(cell));
+      auto shown = std::make_shared<ViewerScreen>(std::move(under));
+      RunLater(kept, [done, filled, shown, first = cells.firstTable, limit = cells.prep->colorLimit, kept] {
+        const ScreenRect whole{0, 0, filled->rect.width, filled->rect.height};
+        try {
+          FillHoles(*shown, filled->picture, whole, first, limit, kept);
+        } catch (const std::exception&) {
+          // Left as it is: the holes show the same picture.
+        }
+        filled->holes = filled->picture.hasHoles;
+        done->set_value(std::move(*filled));
+      });
+    } else {
+      cells.done[kept].set_value(std::move(cell));
+    }
     {
       std::lock_guard<std::mutex> hold(cells.lock);
       cells.kept = kept + 1;

@@ -148,9 +148,11 @@ size_t CellBytes(const std::vector<uint32_t>& pixels, const FrameOneTable& first
 // cell's bytes (a few hundred of a megabyte in a photograph's pan).
 constexpr size_t kMostPixelsTried = size_t(1) << 18;
 
+bool FillMayPay(const HostPicture& cell) { return size_t(cell.width) * size_t(cell.height) <= kMostPixelsTried; }
+
 void FillHoles(const ViewerScreen& shown, HostPicture& cell, const ScreenRect& rect, const FrameOneTable& first,
                int maxColors, uint64_t order) {
-  if (!cell.hasHoles || size_t(cell.width) * size_t(cell.height) > kMostPixelsTried) return;
+  if (!cell.hasHoles || !FillMayPay(cell)) return;
   const size_t w = size_t(cell.width), h = size_t(cell.height);
   std::vector<uint32_t> pixels(w * h);
   std::vector<uint32_t> fill(w * h, kCellHole);  // at a hole: the colour shown there, if it can be filled

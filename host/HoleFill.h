@@ -33,6 +33,9 @@ FrameOneTable FrameOneTableOf(const HostPicture& picture, bool holes, int maxCol
 constexpr uint32_t kCellHole = 0xFFFFFFFFu;
 size_t CellBytes(const std::vector<uint32_t>& pixels, const FrameOneTable& first, int maxColors);
 
+// False when `cell` is too large for the ways to be tried (FillHoles leaves it).
+bool FillMayPay(const HostPicture& cell);
+
 // Fills those holes of `cell` (placed at `rect` on `shown`) that make the
 // plug-in's bytes smallest with what `shown` has there. The picture stays the
 // same. `order` is the cell's place in the build, for the workers.
