@@ -108,6 +108,13 @@ void WritePicture(const std::string& path, const Picture& p) {
   WriteFile(path, EncodePng(spec));
 }
 
+// Each frame's delay, in hundredths.
+std::vector<int> Delays(const DecodedGif& gif) {
+  std::vector<int> delays;
+  for (const DecodedFrame& frame : gif.frames) delays.push_back(frame.delay);
+  return delays;
+}
+
 // The shown picture as RGB on black (what nothing covers is black).
 std::vector<uint8_t> OnBlack(const std::vector<uint32_t>& shown) {
   std::vector<uint8_t> rgb;
@@ -380,10 +387,8 @@ TEST_F(BuildTest, FramesThatChangeNothingLengthenTheFrameBefore) {
   ASSERT_EQ(run.status, 0) << run.err;
   DecodedGif gif = Decode("out.gif");
   ASSERT_TRUE(gif.ok) << gif.error;
+  EXPECT_EQ(Delays(gif), (std::vector<int>{20, 30, 10}));
   ASSERT_EQ(gif.frames.size(), 3u);
-  EXPECT_EQ(gif.frames[0].delay, 20);
-  EXPECT_EQ(gif.frames[1].delay, 30);
-  EXPECT_EQ(gif.frames[2].delay, 10);
   // Only what changed is stored, where it is.
   EXPECT_LT(gif.frames[1].width * gif.frames[1].height, 64 * 40 / 4);
   EXPECT_GT(gif.frames[1].top, 0);
@@ -433,10 +438,8 @@ TEST_F(BuildTest, RepeatsAreTheSamePixelsInAnyFile) {
   ASSERT_EQ(run.status, 0) << run.err;
   DecodedGif gif = Decode("out.gif");
   ASSERT_TRUE(gif.ok) << gif.error;
+  EXPECT_EQ(Delays(gif), (std::vector<int>{50, 20, 10}));
   ASSERT_EQ(gif.frames.size(), 3u);
-  EXPECT_EQ(gif.frames[0].delay, 50);
-  EXPECT_EQ(gif.frames[1].delay, 20);
-  EXPECT_EQ(gif.frames[2].delay, 10);
   EXPECT_EQ(gif.frames[1].width * gif.frames[1].height, 1);
 
   const std::string whole = ReadWholeFile(dir / "b1.png");
