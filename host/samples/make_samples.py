@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the sample frames of `agif demo`: frame1.png .. frame8.png, 160x120 RGBA.
 
-A ring-shaped ball flies down over a still landscape. Its hole is transparent
-(alpha 0) and its colour turns from frame to frame, so every later cell has
+A ring-shaped ball flies down over a still landscape. From frame 2 on its hole
+is transparent (alpha 0), so a viewer shows frame 1's landscape through it; in
+frame 1 the landscape itself fills the hole, as a hole there would show
+nothing. The ball's colour turns from frame to frame, so every later cell has
 colours that frame 1's table lacks and needs a table of its own. Sky, sun and
 hills are drawn in bands of flat colour: every frame keeps its exact colours,
 which is what lets Auto-Crop trim each cell to what differs from frame 1. The
@@ -64,7 +66,7 @@ def ball(frame, x, y):
     if d > 10:
         return None
     if d < 4:
-        return (0, 0, 0, 0)  # the hole
+        return None if frame == 0 else (0, 0, 0, 0)  # the hole
     hue = (0.02 + 0.11 * frame) % 1.0
     shade = max(0.0, 1 - math.hypot(x - cx + 4, y - cy + 4) / 14)
     light = 0.35 + 0.15 * min(3, int(shade * 4))  # four shades

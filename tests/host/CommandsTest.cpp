@@ -392,9 +392,12 @@ TEST_F(AgifTest, DemoWritesTheSampleAnimation) {
     transparent |= gif.frames[i].transparent >= 0;
   }
   EXPECT_TRUE(cropped && local && transparent);
+  // Frame 1 covers the whole screen, so nothing shows through the later holes but it.
+  EXPECT_EQ(std::count(gif.composed[0].begin(), gif.composed[0].end(), kNoPixel), 0);
 
   AgifRun named = Agif({"demo", "-o", "other.gif"});
   ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.err.find("note"), std::string::npos) << named.err;
   EXPECT_EQ(named.out, dir / "other.gif" + "\n");
   EXPECT_EQ(ReadWholeFile(dir / "other.gif"), ReadWholeFile(dir / "demo.gif"));
 
