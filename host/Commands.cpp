@@ -128,6 +128,17 @@ HostPlacement PlacementOf(const CommandLine& line, const HostPicture& picture) {
   return placement;
 }
 
+// The input image that `out` names too (the same file, also through links), or "".
+std::string InputNamedBy(const std::string& out, const std::vector<std::string>& images) {
+  struct stat target {};
+  if (stat(out.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return "";
+  for (const std::string& image : images) {
+    struct stat info {};
+    if (stat(image.c_str(), &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino) return image;
+  }
+  return "";
+}
+
 }  // namespace
 
 int RunStill(const CommandLine& line) {
@@ -135,6 +146,11 @@ int RunStill(const CommandLine& line) {
   if (!ReadPicture(line, line.images.at(0), picture)) return kExitUsage;
   if (!line.fields.file && !line.host.interactive) {
     Say("still needs the GIF file to write: -o OUT.gif (the File Name field)");
+    return kExitUsage;
+  }
+  if (line.fields.file && !InputNamedBy(*line.fields.file, line.images).empty()) {
+    Say("-o " + *line.fields.file + " is the input image " + line.images.at(0) +
+        "; writing the GIF there at the last frame would destroy it; name another file");
     return kExitUsage;
   }
   const LoadedPlugin* still = Load(kStillPluginFile);
@@ -168,6 +184,11 @@ int RunMotion(const CommandLine& line) {
   ProgressStartFrame(1, 0);
   bool autoCrop = line.fields.autoCrop.value_or(true);
   const std::optional<AnimationState> before = AnimationInProgress();
+  if (before && !InputNamedBy(before->gifFileName, line.images).empty()) {
+    Say("the animation in progress writes its GIF to " + before->gifFileName + ", which is the input image " +
+        line.images.at(0) + "; writing the GIF there would destroy it; give a copy of the image under another name");
+    return kExitUsage;
+  }
   const int status = Told(
       RunEffect(*motion, picture, PlacementOf(line, picture), MotionScript(line.fields, autoCrop), 1, UserOf(line)),
       line, line.fields);
@@ -345,17 +366,6 @@ bool ImagePlace(const CommandLine& line, const HostPicture& picture, int32_t& x,
   return true;
 }
 
-// The input image that `out` names too (the same file, also through links), or "".
-std::string InputNamedBy(const std::string& out, const std::vector<std::string>& images) {
-  struct stat target {};
-  if (stat(out.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return "";
-  for (const std::string& image : images) {
-    struct stat info {};
-    if (stat(image.c_str(), &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino) return image;
-  }
-  return "";
-}
-
 // What to do about a frame count the plug-ins do not take.
 std::string FrameCountHint(int count) {
   if (count < kMinBuildImages) return "; for a picture that stays, give the image twice (without --optimize)";
@@ -365,7 +375,22 @@ std::string FrameCountHint(int count) {
          " image and a delay " + std::to_string(step) + " times as long";
 }
 
-std::string DelayText(long long ms) { return std::to_string(std::min(ms, 655350LL)); }
+// The longest delay a GIF frame stores: 65535 hundredths.
+constexpr long long kLongestDelayMs = 655350;
+
+std::string DelayText(long long ms) { return std::to_string(std::min(ms, kLongestDelayMs)); }
+
+// Runs of repeats longer than a frame can show are split: the part after the
+// first shows the same picture again (a one-pixel frame that changes
+// nothing), so no time is lost.
+std::vector<FrameRun> SplitLongRuns(const std::vector<FrameRun>& runs, long long frameMs) {
+  const size_t most = frameMs > 0 ? size_t(std::max(1LL, kLongestDelayMs / frameMs)) : SIZE_MAX;
+  std::vector<FrameRun> split;
+  for (const FrameRun& run : runs)
+    for (size_t done = 0; done < run.count; done += most)
+      split.push_back(FrameRun{run.first + done, std::min(most, run.count - done)});
+  return split;
+}
 
 }  // namespace
 
@@ -497,6 +522,7 @@ int RunBuild(const CommandLine& line) {
       return kExitUsage;
     }
     PrintNote(showThrough);
+    runs = SplitLongRuns(runs, FrameDelayMs(fields));
   } else {
     for (size_t i = 0; i < images.size(); ++i) runs.push_back(FrameRun{i, 1});
   }

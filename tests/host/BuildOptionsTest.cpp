@@ -393,6 +393,16 @@ TEST_F(BuildTest, FramesThatChangeNothingLengthenTheFrameBefore) {
   EXPECT_LT(gif.frames[1].width * gif.frames[1].height, 64 * 40 / 4);
   EXPECT_GT(gif.frames[1].top, 0);
 
+  // Repeats longer than a frame can show (655.35 s) take frames in turn.
+  AgifRun slow = Build("slow.gif", {"--optimize", "--delay", "300000"}, images);
+  ASSERT_EQ(slow.status, 0) << slow.err;
+  DecodedGif slowGif = Decode("slow.gif");
+  ASSERT_TRUE(slowGif.ok) << slowGif.error;
+  EXPECT_EQ(Delays(slowGif), (std::vector<int>{60000, 60000, 30000, 30000}));
+  ASSERT_EQ(slowGif.composed.size(), 4u);
+  EXPECT_TRUE(slowGif.composed[2] == slowGif.composed[1]);
+  EXPECT_EQ(slowGif.frames[2].width * slowGif.frames[2].height, 1);
+
   // Six images that are one picture make one frame, and a GIF needs two.
   std::vector<std::string> same = Write("s", std::vector<Picture>(6, TerminalFrame(1)));
   AgifRun one = Build("one.gif", {"--optimize"}, same);
@@ -595,7 +605,7 @@ TEST_F(BuildTest, CommandLineSaysWhatToDo) {
 
 // -o naming one of the images, by any name of the same file, is refused and
 // the image is left as it was.
-TEST_F(BuildTest, TheGifNeverOverwritesAnInput) {
+TEST_F(BuildTest, NoCommandWritesItsGifOverAnInput) {
   std::vector<std::string> images = Write("f", {TerminalFrame(0), TerminalFrame(1)});
   ASSERT_EQ(symlink("f2.png", (dir / "link.png").c_str()), 0);
   ASSERT_EQ(link((dir / "f2.png").c_str(), (dir / "hard.png").c_str()), 0);
@@ -615,6 +625,18 @@ TEST_F(BuildTest, TheGifNeverOverwritesAnInput) {
     AgifRun run = RunAgif(dir.path, words);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("is the input image"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(dir / "f2.png"), before);
+  }
+  // still and motion, one call at a time: the GIF is written at the last frame.
+  for (const std::vector<std::vector<std::string>>& calls : std::vector<std::vector<std::vector<std::string>>>{
+           {{"still", "-n", "2", "-o", "f2.png", "f2.png"}},
+           {{"still", "-n", "2", "-o", "link.png", "f1.png"}, {"motion", "f2.png"}},
+       }) {
+    SCOPED_TRACE(testing::PrintToString(calls));
+    AgifRun run;
+    for (const std::vector<std::string>& call : calls) run = RunAgif(dir.path, call);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("would destroy it"), std::string::npos) << run.err;
     EXPECT_EQ(ReadWholeFile(dir / "f2.png"), before);
   }
 }
