@@ -445,6 +445,7 @@ int RunBuild(const CommandLine& line) {
   int32_t screenW = 0, screenH = 0;  // frame 1's size: the GIF's screen
   std::string otherSize;             // the first image of another size
   int otherSizes = 0;
+  std::string offScreen;             // the first image placed wholly outside the screen
   for (const std::string& path : images) {
     HostPicture header;
     if (!ReadImageFile(path, ReadOptionsOf(line, true), header, error)) {
@@ -459,10 +460,20 @@ int RunBuild(const CommandLine& line) {
     largestPixels = std::max({largestPixels, uint64_t(w) * uint64_t(h), uint64_t(header.width) * header.height});
     if (screenW == 0) {
       screenW = w, screenH = h;
-    } else if (w != screenW || h != screenH) {
-      if (otherSizes++ == 0) otherSize = path + " is " + std::to_string(w) + " x " + std::to_string(h);
+      continue;
     }
+    if ((w != screenW || h != screenH) && otherSizes++ == 0)
+      otherSize = path + " is " + std::to_string(w) + " x " + std::to_string(h);
+    HostPicture placed;
+    placed.width = w, placed.height = h;
+    int32_t x = 0, y = 0;
+    if (offScreen.empty() && ImagePlace(line, placed, x, y) &&
+        (x >= screenW || y >= screenH || int64_t(x) + w <= 0 || int64_t(y) + h <= 0))
+      offScreen = "note: " + path + " is placed at " + std::to_string(x) + "," + std::to_string(y) +
+                  ", wholly outside frame 1's " + std::to_string(screenW) + " x " + std::to_string(screenH) +
+                  " screen, so it shows nothing (the frames after the first are placed by --x and --y, or --offset)";
   }
+  PrintNote(offScreen);
   if (otherSizes > 0)
     PrintNote("note: " + otherSize + (otherSizes > 1 ? " (and " + std::to_string(otherSizes - 1) + " more differ)" : "") +
               ", but the GIF's screen is frame 1's " + std::to_string(screenW) + " x " + std::to_string(screenH) +

@@ -577,6 +577,9 @@ TEST_F(BuildTest, CommandLineSaysWhatToDo) {
       {{"build", "-o", "x.gif", "--fps", "2.5", "f1.png", "f2.png"}, 2, "--fps: must be a whole number", "in range"},
       {{"build", "-o", "x.gif", "--scale", "2", "--resize", "8x8", "f1.png", "f2.png"}, 2,
        "--scale and --resize both set the size", ""},
+      {{"build", "-o", "x.gif", "--optimize", "--x", "500", "f1.png", "f2.png"}, 0,
+       "f2.png is placed at 500,0, wholly outside frame 1's 64 x 40 screen, so it shows nothing", ""},
+      {{"build", "-o", "x.gif", "--x", "-10", "f1.png", "f2.png"}, 0, "", "wholly outside"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
