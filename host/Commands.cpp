@@ -189,9 +189,12 @@ int RunMotion(const CommandLine& line) {
         line.images.at(0) + "; writing the GIF there would destroy it; give a copy of the image under another name");
     return kExitUsage;
   }
+  // The GIF's name, for the notes on why it could not be written.
+  FieldOptions told = line.fields;
+  if (before && !told.file) told.file = before->gifFileName;
   const int status = Told(
       RunEffect(*motion, picture, PlacementOf(line, picture), MotionScript(line.fields, autoCrop), 1, UserOf(line)),
-      line, line.fields);
+      line, told);
   if (status == kExitDone && !line.host.quiet) PrintNote(StoredNote(before));
   return status;
 }

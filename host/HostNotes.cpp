@@ -32,6 +32,20 @@ std::string FileNameHint(const std::string& name) {
   return "note: -o " + name + ": the file cannot be made there";
 }
 
+// Why the GIF could not be opened for writing at the last frame.
+std::string FolderHint(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return "note: -o " + name + ": the folder " + folder + " does not exist";
+  if (access(folder.c_str(), W_OK) != 0)
+    return "note: -o " + name + ": no file can be made in " + (folder == "." ? "this folder" : folder) + " (" +
+           std::strerror(errno) + ")";
+  if (stat(name.c_str(), &info) == 0 && access(name.c_str(), W_OK) != 0)
+    return "note: -o " + name + ": the file is there and cannot be written (" + std::strerror(errno) + ")";
+  return "";
+}
+
 std::string PaletteHint(const std::string& name) {
   const std::string path = "PALETTE/" + name + ".PAL";
   char cwd[PATH_MAX];
@@ -70,6 +84,8 @@ std::vector<std::string> MessageHints(const std::vector<std::string>& messages, 
     std::string hint;
     if (StartsWith(message, "GIF File name invalid.") && fields.file)
       hint = FileNameHint(*fields.file);
+    else if (StartsWith(message, "Could not open file for writing") && fields.file)
+      hint = FolderHint(*fields.file);
     else if (StartsWith(message, "File i/o error") && fields.file)
       hint = "note: the GIF could not be written to " + *fields.file +
              " (is the disk full, or did the program reading the pipe stop?)";

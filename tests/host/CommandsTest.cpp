@@ -4,6 +4,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include "tests/fault/FaultHelpers.h"
 #include "tests/support/GifDecode.h"
 #include "tests/host/RunAgif.h"
 #include "tests/host/TestImages.h"
@@ -373,6 +374,36 @@ TEST_F(AgifTest, ABuildPrintsNoWriterTraceUnlessAsked) {
   AgifRun verbose = Agif({"build", "-q", "-v", "-o", "b.gif", Frame("1.png", 0, 0), Frame("2.png", 8, 8)});
   ASSERT_EQ(verbose.status, 0) << verbose.err;
   EXPECT_NE(verbose.err.find("WrGIF: pic=0, w,h="), std::string::npos) << verbose.err;
+}
+
+// A GIF that cannot be made where -o names it: the plug-ins find it when the
+// animation starts, or, when the folder turns read-only later, only as the
+// GIF is opened. Either way the folder is named, and why.
+TEST_F(AgifTest, AReadOnlyFolderForTheGifIsNamed) {
+  const std::string folder = dir / "ro";
+  const bool root = geteuid() == 0;
+  if (root && !MountSmallDisk(folder, 256)) GTEST_SKIP() << "cannot mount a tmpfs here";
+  if (!root) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  }
+  auto readOnly = [&](bool on) {
+    return root ? RemountSmallDisk(folder, on, 256) : chmod(folder.c_str(), on ? 0555 : 0700) == 0;
+  };
+  const std::string a = Frame("a.png", 2, 2), b = Frame("b.png", 9, 6);
+  ASSERT_TRUE(readOnly(true));
+  AgifRun built = Agif({"build", "-o", "ro/x.gif", a, b});
+  ASSERT_TRUE(readOnly(false));
+  AgifRun still = Agif({"still", "-q", "-o", "ro/x.gif", "-n", "2", a});
+  ASSERT_TRUE(readOnly(true));
+  AgifRun motion = Agif({"motion", b});
+  ASSERT_TRUE(readOnly(false));
+  if (root) UnmountSmallDisk(folder);
+  EXPECT_EQ(built.status, 1) << built.err;
+  EXPECT_NE(built.err.find("agif: note: -o ro/x.gif: no file can be made in ro ("), std::string::npos) << built.err;
+  EXPECT_EQ(still.status, 0) << still.err;
+  EXPECT_EQ(motion.status, 1) << motion.err;
+  EXPECT_NE(motion.err.find("Could not open file for writing"), std::string::npos) << motion.err;
+  EXPECT_NE(motion.err.find("agif: note: -o ro/x.gif: no file can be made in ro ("), std::string::npos) << motion.err;
 }
 
 TEST_F(AgifTest, DemoWritesTheSampleAnimation) {
