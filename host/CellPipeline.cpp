@@ -315,8 +315,11 @@ void KeepCells(CellPipeline& cells) {
     const bool failed = !cell.ok;
     // Which holes to fill is decided on a worker, from what the screen shows
     // under the cell: where it has holes the cell drew nothing, and filled
-    // or not it shows the same.
-    const bool fill = cell.ok && kept > 0 && cell.picture.hasHoles && FillMayPay(cell.picture);
+    // or not it shows the same. Not in a cell of reduced colours: among its
+    // dithered pixels no way of filling paid for its time (mandelbrot and
+    // video cells: at most 0.6 % of their bytes, at a sixth more time).
+    const bool fill =
+        cell.ok && kept > 0 && !cell.reduced && cell.picture.hasHoles && FillMayPay(cell.picture);
     ViewerScreen under = fill ? Excerpt(cells.shown, cell.rect) : ViewerScreen{};
     if (fill) {
       auto done = std::make_shared<std::promise<OptimizedCell>>(std::move(cells.done[kept]));
