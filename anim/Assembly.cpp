@@ -61,9 +61,8 @@ bool CellToGifFrame(const CellRecord& r, std::vector<uint8_t>&& pixels, const An
 // Threads for the assembly: up to three beside the writer, as many full cells
 // as the budget holds at once (fewer when AGIF_THREADS holds the host's frame
 // threads to fewer), and one for every 2 MiB of the budget, since each coder's
-// own tables take about half a megabyte. A screen below about 1024 x 700
-// pixels is coded on the writer's thread alone, and a lone worker, which the
-// writer would only wait for, is not started.
+// own tables take about half a megabyte. A lone worker, which the writer
+// would only wait for, is not started.
 static int AssemblyWorkers(size_t budget, int frames) {
   unsigned limit = std::thread::hardware_concurrency();
   if (const char* text = std::getenv("AGIF_THREADS")) {
@@ -79,12 +78,17 @@ static int AssemblyWorkers(size_t budget, int frames) {
 // has released before the assembly (6 bytes a pixel of the screen), so that
 // the assembly's frames reuse that memory rather than add to the call's peak:
 // three full cells at a time, more as coded ones shrink to their code stream.
+// A small screen may still take 8 MiB, so that its frames are coded side by
+// side too (a 640 x 480 animation's last call 72 ms on the writer alone).
 // A frame counts its 8-bit pixels and the room for its code stream until it is
 // coded, then the buffers it holds.
+constexpr size_t kLeastAssemblyBudget = size_t{8} << 20;
+
 static FramesAheadLimits AssemblyLimits(const AnimHeader& header,
                                         const std::function<const CellRecord&(int)>& cellAt) {
   FramesAheadLimits limits;
-  limits.budget = static_cast<size_t>(6) * static_cast<size_t>(header.width) * static_cast<size_t>(header.height);
+  limits.budget = std::max(kLeastAssemblyBudget, static_cast<size_t>(6) * static_cast<size_t>(header.width) *
+                                                     static_cast<size_t>(header.height));
   limits.workers = AssemblyWorkers(limits.budget, header.numFrames);
   limits.reserve = [cellAt](int index) {
     const size_t n = static_cast<size_t>(cellAt(index).w) * static_cast<size_t>(cellAt(index).h);
@@ -120,9 +124,9 @@ AssemblyError AssembleAnimation(StateFile& file, const CellRecord& lastCell, std
     return AssemblyError::kStateDamaged;
 
   // One frame at a time: read back, cut to the screen, coded, written,
-  // released. On a large screen frames are read a few ahead of the one being
-  // written and coded on worker threads; on a small one the writer codes each
-  // straight into the file. A cell found damaged on the way stops the stream;
+  // released. Frames are read a few ahead of the one being written and coded
+  // on worker threads; with one core the writer codes each straight into the
+  // file. A cell found damaged on the way stops the stream;
   // so does an exception, which is passed on once the GIF's temporary file is
   // gone.
   auto read = [&](int index, GifFrame& frame) {
