@@ -58,11 +58,13 @@ bool CellToGifFrame(const CellRecord& r, std::vector<uint8_t>&& pixels, const An
   return std::all_of(image.pixels.begin(), image.pixels.end(), [limit](uint8_t v) { return v < limit; });
 }
 
-// Threads for the assembly: up to three beside the writer, as many full cells
+// Threads for the assembly: up to six beside the writer, as many full cells
 // as the budget holds at once (fewer when AGIF_THREADS holds the host's frame
 // threads to fewer), and one for every 2 MiB of the budget, since each coder's
 // own tables take about half a megabyte. A lone worker, which the writer
 // would only wait for, is not started.
+constexpr size_t kMostAssemblyWorkers = 6;
+
 static int AssemblyWorkers(size_t budget, int frames) {
   unsigned limit = std::thread::hardware_concurrency();
   if (const char* text = std::getenv("AGIF_THREADS")) {
@@ -70,7 +72,7 @@ static int AssemblyWorkers(size_t budget, int frames) {
     if (n > 0) limit = static_cast<unsigned>(std::min<long>(n, 64));
   }
   const size_t byBudget = budget / (size_t{2} << 20);
-  const size_t workers = std::min<size_t>({limit > 0 ? limit - 1 : 0, 3, byBudget, static_cast<size_t>(frames)});
+  const size_t workers = std::min<size_t>({limit > 0 ? limit - 1 : 0, kMostAssemblyWorkers, byBudget, static_cast<size_t>(frames)});
   return workers >= 2 ? static_cast<int>(workers) : 0;
 }
 
