@@ -274,8 +274,8 @@ void AddBuildOptions(CLI::App* app, BuildOptions& build, Options& raw) {
       ->group(group);
   app->add_flag("--shared-palette", build.quality.sharedPalette,
                 "--quality with one palette made from all frames, so a colour stays the same from frame to "
-                "frame; each frame still carries a table of the colours it uses; implies --quality (off by "
-                "default)")
+                "frame and what stays still does not flicker; each frame still carries a table of the colours "
+                "it uses; implies --quality (off by default)")
       ->group(group);
   app->add_flag("--optimize", build.optimize,
                 "store only what changes: each frame is compared with the one before it and only the changed "

@@ -229,6 +229,25 @@ TEST_F(BuildTest, QualityColoursAreKeptExactlyAndBeatThePluginsOwn) {
 // Small frames are mapped to their palette whole, 256 x 512 ones in four
 // stripes side by side: the stripes share the frame's one palette, and the
 // bytes do not depend on how many workers map them.
+// With one palette for all frames (or only the changes stored), what stays
+// still shows the same in every frame where nothing near it changes: the
+// rows well above a square that moves.
+TEST_F(BuildTest, StillPartsStayStillWithASharedPalette) {
+  std::vector<Picture> frames;
+  for (int i = 0; i < 4; ++i) frames.push_back(SquareOverPhoto(4 + 12 * i, 8));
+  std::vector<std::string> images = Write("m", frames);
+  for (const char* option : {"--shared-palette", "--optimize"}) {
+    SCOPED_TRACE(option);
+    ASSERT_EQ(Build("still.gif", {option}, images).status, 0);
+    DecodedGif gif = Decode("still.gif");
+    ASSERT_TRUE(gif.ok) << gif.error;
+    ASSERT_EQ(gif.composed.size(), frames.size());
+    for (size_t i = 1; i < gif.composed.size(); ++i)
+      EXPECT_TRUE(std::equal(gif.composed[i].begin(), gif.composed[i].begin() + 12 * 64, gif.composed[0].begin()))
+          << "frame " << i + 1;
+  }
+}
+
 TEST_F(BuildTest, TheNumberOfThreadsChangesNoByte) {
   const struct {
     const char* name;
