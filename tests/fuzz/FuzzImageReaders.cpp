@@ -1,11 +1,15 @@
 // The host's image readers (PNG, JPEG, binary PPM/PGM) on arbitrary bytes: the
 // input is written as a file and read as the host reads it, once for the size
 // alone and once in full. A read either fails with a sentence naming the file,
-// or gives a picture of a permitted size whose pixel buffer matches it.
+// or gives a picture of a permitted size whose pixel buffer matches it. A PNG
+// is also read a row at a time, as --optimize compares images: its rows are
+// the full read's, where both read the whole file.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/ImageFile.h"
 #include "tests/fuzz/ScratchDir.h"
@@ -53,5 +57,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool fullOk = Read(false, full);
   if (fullOk && !headerOk) Fail("the size could not be read from a file that reads in full");
   if (fullOk && (full.width != header.width || full.height != header.height)) Fail("the two reads disagree on the size");
+
+  PngRows rows = OpenPngRows(kPath, kMaxPixels);
+  if (!rows) return 0;
+  const int32_t w = PngRowsWidth(*rows), h = PngRowsHeight(*rows);
+  const int channels = PngRowsChannels(*rows);
+  if (w < 1 || h < 1 || uint64_t(w) * uint64_t(h) > kMaxPixels || (channels != 3 && channels != 4))
+    Fail("a row reader of a size or layout outside the limits");
+  std::vector<uint8_t> row(size_t(w) * size_t(channels));
+  for (int32_t y = 0; y < h; ++y) {
+    if (!ReadPngRow(*rows, row.data())) return 0;
+    if (!fullOk || channels != 3) continue;
+    if (full.width != w || full.height != h) Fail("the row reader and the full read disagree on the size");
+    const uint8_t* whole = full.pixels.data() + size_t(h - 1 - y) * size_t(w) * 3;
+    if (std::memcmp(whole, row.data(), row.size()) != 0) Fail("a row differs from the full read's");
+  }
+  if (ReadPngRow(*rows, row.data())) Fail("a row past the last");
   return 0;
 }
