@@ -259,8 +259,6 @@ std::string ShowThroughNote(int frame, const std::string& path) {
          "other and frame 1 is never cleared; for a shape moving over nothing, give frame 1 a background";
 }
 
-// The images are read `depth` at a time. Also gives the note above for the
-// first such image, in `showThrough`.
 // Opaque PNGs: each image is compared with the one before a row at a time,
 // the pairs side by side, and read whole only when the rows cannot tell.
 // Frame 1 has no holes, so nothing shows it through.
@@ -294,6 +292,8 @@ bool PlanRunsOfOpaquePngs(const std::vector<std::string>& images, const FramePre
   return true;
 }
 
+// The images are read `depth` at a time. Also gives the note above for the
+// first such image, in `showThrough`.
 bool PlanRuns(const std::vector<std::string>& images, const FramePrep& prep, size_t depth, std::vector<FrameRun>& runs,
               std::string& showThrough, std::string& error) {
   if (!prep.transparentColorNamed && OpaquePngRows(images[0], prep.read.maxPixels))
@@ -387,7 +387,8 @@ std::string DelayText(long long ms) { return std::to_string(std::min(ms, kLonges
 // first shows the same picture again (a one-pixel frame that changes
 // nothing), so no time is lost.
 std::vector<FrameRun> SplitLongRuns(const std::vector<FrameRun>& runs, long long frameMs) {
-  const size_t most = frameMs > 0 ? size_t(std::max(1LL, kLongestDelayMs / frameMs)) : SIZE_MAX;
+  if (frameMs <= 0) return runs;
+  const size_t most = size_t(std::max(1LL, kLongestDelayMs / frameMs));
   std::vector<FrameRun> split;
   for (const FrameRun& run : runs)
     for (size_t done = 0; done < run.count; done += most)
