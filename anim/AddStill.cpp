@@ -10,6 +10,7 @@
 #include "anim/Actions.h"
 #include "anim/HostContext.h"
 #include "anim/StateFile.h"
+#include "anim/TempFiles.h"
 #include "frame/CellColors.h"
 #include "frame/Geometry.h"
 #include "frame/Palette.h"
@@ -18,11 +19,13 @@
 #include "plugin/Fields.h"
 #include "plugin/MessageBox.h"
 
-// A name is good when the file can be read, or can be created (the test file is
-// removed again). An existing file is never opened for writing here, and a
-// folder is not a file name. Only a plain file is opened to test it: a FIFO
-// would wait for a writer, a device might act on being opened, so for those
-// the permission bits answer.
+// A name is good when the file can be read, or can be created. An existing
+// file is never opened for writing here, and a folder is not a file name. Only
+// a plain file is opened to test it: a FIFO would wait for a writer, a device
+// might act on being opened, so for those the permission bits answer. A new
+// name is tested beside it, as the GIF will be made (a temporary file renamed
+// to it): creating and removing the name itself could remove a GIF that
+// another call put there meanwhile.
 static bool GifFileNameUsable(const std::string& name) {
   if (name.empty()) return false;
   struct stat st;
@@ -39,11 +42,24 @@ static bool GifFileNameUsable(const std::string& name) {
     }
     return access(name.c_str(), W_OK) == 0;
   }
-  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  close(fd);
-  unlink(name.c_str());
-  return true;
+  // A link that leads nowhere is not a name for a new file either.
+  if (errno != ENOENT || name.back() == '/' || lstat(name.c_str(), &st) == 0) return false;
+  const size_t slash = name.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (base == "." || base == ".." || (longest > 0 && base.size() > size_t(longest))) return false;
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    const std::string test = folder + "/" + TempName(kGifTempPattern, long(getpid()), attempt);
+    int fd = CreateLockedTempFile(test);
+    if (fd >= 0) {
+      unlink(test.c_str());
+      close(fd);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 // The first check that fails shows its message; returns false then.

@@ -1,14 +1,18 @@
 #include "anim/GifOutput.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <optional>
 
+#include "anim/HandedDescriptors.h"
 #include "anim/TempFiles.h"
 #include "gif/GifWriter.h"
 
@@ -30,7 +34,7 @@ static bool AllDigits(const std::string& text) {
 }
 
 std::string GifTempName(const std::string& folder, long pid, int attempt) {
-  return folder + "/.agif-" + std::to_string(pid) + "-" + std::to_string(attempt) + ".tmp";
+  return folder + "/" + TempName(kGifTempPattern, pid, attempt);
 }
 
 namespace {
@@ -81,6 +85,21 @@ std::optional<NamedDescriptor> DescriptorNamedBy(std::string path) {
   return std::nullopt;
 }
 
+// Opens a device, a pipe or another process's descriptor without waiting: a
+// FIFO that no program reads is refused at once (the call holds the state
+// file's lock, and every later call would wait behind it). The writes then
+// block as usual.
+int OpenWithoutWaiting(const std::string& path, int flags) {
+  int fd = open(path.c_str(), flags | O_NONBLOCK);
+  if (fd < 0) return -1;
+  const int status = fcntl(fd, F_GETFL);
+  if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Writes through `fd` (which this call owns) as it is: no rename, no sync.
 GifWriteError WriteInPlace(int fd, const std::function<GifWriteError(FILE*)>& write) {
   FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
@@ -90,15 +109,59 @@ GifWriteError WriteInPlace(int fd, const std::function<GifWriteError(FILE*)>& wr
   return failure;
 }
 
+// The temporary GIF being written, for the signals that end the program part
+// way: the file goes with the process instead of staying beside the target.
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+char gTempPath[PATH_MAX];
+volatile sig_atomic_t gTempActive = 0;
+struct sigaction gHandedOn[3];
+
+void RemoveTempOnSignal(int sig) {
+  if (gTempActive) unlink(gTempPath);
+  // The signal is then handled as it was before (a build removes its private
+  // folder, or the program ends): it is blocked in here and arrives on return.
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+    if (kEndingSignals[i] == sig) sigaction(sig, &gHandedOn[i], nullptr);
+  raise(sig);
+}
+
+bool GuardTemp(const std::string& temp) {
+  if (temp.size() >= sizeof gTempPath) return false;
+  std::memcpy(gTempPath, temp.c_str(), temp.size() + 1);
+  gTempActive = 1;
+  struct sigaction action {};
+  action.sa_handler = RemoveTempOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    sigaction(kEndingSignals[i], nullptr, &gHandedOn[i]);
+    // A signal that is ignored (nohup's SIGHUP) stays ignored.
+    if (gHandedOn[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &action, nullptr);
+  }
+  return true;
+}
+
+void UnguardTemp(bool guarded) {
+  if (!guarded) return;
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i)
+    if (gHandedOn[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &gHandedOn[i], nullptr);
+  gTempActive = 0;
+}
+
 }  // namespace
 
-GifWriteError WriteGifOutput(const std::string& target, const std::function<GifWriteError(FILE*)>& write) {
+GifWriteError WriteGifOutput(const std::string& target, const std::function<GifWriteError(FILE*)>& write,
+                             const std::function<void(const std::string&)>& beforeRename) {
   if (std::optional<NamedDescriptor> named = DescriptorNamedBy(target)) {
-    // This process's own descriptor is written through a copy, so its offset
-    // and append mode hold (`-o /dev/stdout >>log` appends). Another process's
-    // is opened without truncating: its offset is not ours to know.
-    int fd = named->own ? fcntl(named->fd, F_DUPFD_CLOEXEC, 0)
-                        : open(target.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    // A descriptor of this process is written through a copy, so its offset
+    // and append mode hold (`-o /dev/stdout >>log` appends), but only one
+    // that the caller handed it: any other number is a file the program opened
+    // itself. Another process's is opened without truncating: its offset is
+    // not ours to know.
+    int fd = -1;
+    if (!named->own)
+      fd = OpenWithoutWaiting(target, O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    else if (IsHandedDescriptor(named->fd))
+      fd = fcntl(named->fd, F_DUPFD_CLOEXEC, 0);
     return WriteInPlace(fd, write);
   }
 
@@ -107,7 +170,7 @@ GifWriteError WriteGifOutput(const std::string& target, const std::function<GifW
   bool exists = stat(target.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
     // A device or a pipe: written in place, never replaced nor created.
-    return WriteInPlace(open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC), write);
+    return WriteInPlace(OpenWithoutWaiting(target, O_WRONLY | O_NOCTTY | O_CLOEXEC), write);
   }
   if (exists) {
     // Replace what a symbolic link points at, not the link itself.
@@ -118,25 +181,37 @@ GifWriteError WriteGifOutput(const std::string& target, const std::function<GifW
   // A short name of its own, so that it fits beside a target whose name is as
   // long as a folder entry may be.
   // Those that killed calls left there go first.
-  RemoveStaleTempFiles(FolderOf(path), ".agif-", ".tmp", CallStartTime());
+  RemoveStaleTempFiles(FolderOf(path), kGifTempPattern, CallStartTime());
   std::string temp;
   int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+  for (int attempt = 0; attempt < kTempNameAttempts && fd < 0; ++attempt) {
     temp = GifTempName(FolderOf(path), long(getpid()), attempt);
     fd = CreateLockedTempFile(temp);
     if (fd < 0 && errno != EEXIST) break;
   }
-  FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-  if (fd >= 0 && f == nullptr) close(fd);
+  // A second descriptor holds the lock from closing the stream until the
+  // temporary file has its final name or is gone: unlocked, it would look
+  // like a killed call's to another call's clean-up.
+  const int lock = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+  FILE* f = lock >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (fd >= 0 && f == nullptr) {
+    unlink(temp.c_str());
+    close(fd);
+    if (lock >= 0) close(lock);
+  }
   // The old file's permission bits stay, but never set-user-ID or set-group-ID:
   // the new bytes are not the program that was given them.
   if (f != nullptr && exists) fchmod(fd, st.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID));
+  const bool guarded = f != nullptr && GuardTemp(temp);
 
   GifWriteError failure = write(f);
   if (f == nullptr) return failure;
   if (failure == GifWriteError::None && (fflush(f) != 0 || fsync(fileno(f)) != 0)) failure = GifWriteError::Io;
   if (fclose(f) != 0 && failure == GifWriteError::None) failure = GifWriteError::Io;
+  if (failure == GifWriteError::None && beforeRename) beforeRename(temp);
   if (failure == GifWriteError::None && rename(temp.c_str(), path.c_str()) != 0) failure = GifWriteError::Io;
   if (failure != GifWriteError::None) unlink(temp.c_str());
+  UnguardTemp(guarded);
+  close(lock);
   return failure;
 }

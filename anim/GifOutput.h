@@ -3,7 +3,9 @@
 // the target only when the whole file is written, so a failure leaves any
 // earlier file of that name untouched; a device or pipe is written directly.
 // A name for an open descriptor (/dev/stdout, /dev/fd/N, /proc/PID/fd/N) is
-// written through that descriptor, whatever file is behind it.
+// written through that descriptor, whatever file is behind it, when it is one
+// that the caller handed this process (anim/HandedDescriptors.h); any other
+// descriptor of its own cannot be opened. Nothing here waits for a reader.
 #pragma once
 
 #include <cstdio>
@@ -19,4 +21,7 @@
 // ".agif-PID-N.tmp", short whatever the target is called.
 std::string GifTempName(const std::string& folder, long pid, int attempt);
 
-GifWriteError WriteGifOutput(const std::string& target, const std::function<GifWriteError(FILE*)>& write);
+// `beforeRename`, for tests, is called with the temporary name just before it
+// is renamed over the target.
+GifWriteError WriteGifOutput(const std::string& target, const std::function<GifWriteError(FILE*)>& write,
+                             const std::function<void(const std::string&)>& beforeRename = nullptr);

@@ -46,8 +46,6 @@ const StateErrorRow& RowOf(StateError error) {
 
 constexpr char kHeaderSignature[] = "KVTANIMHEAD1";
 constexpr char kCellSignature[] = "KVTANIMCELL2";
-constexpr char kTempPrefix[] = ".KVTAGIF1.DAT.";
-constexpr char kTempSuffix[] = ".tmp";
 
 // Header offsets.
 constexpr size_t kHdrGifFileName = 12, kHdrRevision = 524, kHdrNumFrames = 528, kHdrFramesStored = 532,
@@ -429,7 +427,7 @@ StateError AppendCell(StateFile& file, const CellRecord& cell, const uint8_t* ce
 
 StateError CreateStateFile(const StateFileAccess& access, const AnimHeader& header, const uint8_t* firstFrame24,
                            const CellRecord& cell, const uint8_t* cellPixels) {
-  RemoveStaleTempFiles(access.folder, kTempPrefix, kTempSuffix, CallStartTime());
+  RemoveStaleTempFiles(access.folder, kStateTempPattern, CallStartTime());
 
   // The new file is written beside the old one and takes its name only when
   // every byte is on disk, so a failure keeps the animation that was there.
@@ -437,9 +435,8 @@ StateError CreateStateFile(const StateFileAccess& access, const AnimHeader& head
   // name waits until it is complete, and the clean-up above leaves it alone.
   std::string tempName;
   int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tempName = PathIn(access.folder, std::string(kTempPrefix) + std::to_string(getpid()) + "." +
-                                         std::to_string(attempt) + kTempSuffix);
+  for (int attempt = 0; attempt < kTempNameAttempts && fd < 0; ++attempt) {
+    tempName = PathIn(access.folder, TempName(kStateTempPattern, long(getpid()), attempt));
     fd = CreateLockedTempFile(tempName);
     if (fd < 0 && errno != EEXIST) return StateError::kWriteFailed;
   }

@@ -30,23 +30,27 @@ int CreateLockedTempFile(const std::string& path) {
   return fd;
 }
 
-void RemoveStaleTempFiles(const std::string& folder, const char* prefix, const char* suffix,
+void RemoveStaleTempFiles(const std::string& folder, const TempNamePattern& pattern,
                           const struct timespec& callStart) {
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return;
-  const size_t p = strlen(prefix), s = strlen(suffix);
   while (dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
-    const size_t n = strlen(name);
-    if (n <= p + s || strncmp(name, prefix, p) != 0 || strcmp(name + n - s, suffix) != 0) continue;
+    if (!MatchesTempName(name, pattern)) continue;
     const std::string path = folder.empty() || folder == "." ? std::string(name) : folder + "/" + name;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) continue;
     struct stat st;
-    bool old = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-               (st.st_mtim.tv_sec < callStart.tv_sec ||
-                (st.st_mtim.tv_sec == callStart.tv_sec && st.st_mtim.tv_nsec < callStart.tv_nsec));
-    if (old && flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
+    // Another user's file in a shared folder is never ours, even to root.
+    bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                 (st.st_mtim.tv_sec < callStart.tv_sec ||
+                  (st.st_mtim.tv_sec == callStart.tv_sec && st.st_mtim.tv_nsec < callStart.tv_nsec));
+    // Holding its lock, the name must still lead to the file that was locked:
+    // another clean-up may have removed it and a new call taken the name.
+    struct stat named;
+    if (stale && flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == st.st_dev && named.st_ino == st.st_ino)
+      unlink(path.c_str());
     close(fd);
   }
   closedir(dir);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/HandedDescriptors.h"
 #include "gimp/LayerPixels.h"
 #include "gimp/Procedures.h"
 #include "gimp/RememberedEntries.h"
@@ -170,6 +171,8 @@ void RunProcedure(const BridgeProcedure& procedure, gint nparams, const GimpPara
 }
 
 void Run(const gchar* name, gint nparams, const GimpParam* param, gint* nreturn, GimpParam** returnValues) {
+  // GIMP hands a plug-in only its own pipes: no GIF name means one of them.
+  unsetenv(kHandedDescriptorsSetting);
   *nreturn = 1;
   *returnValues = gReturn;
   gReturn[0].type = GIMP_PDB_STATUS;

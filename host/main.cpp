@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 
+#include "anim/HandedDescriptors.h"
 #include "host/CommandLine.h"
 #include "host/Progress.h"
 
@@ -29,6 +30,9 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: what the caller handed agif is what a GIF
+  // name such as /dev/stdout or /dev/fd/3 may mean.
+  setenv(kHandedDescriptorsSetting, OpenDescriptorsText().c_str(), 1);
   // A reader that goes away early (a pipe as the GIF target) makes a write
   // fail with "File i/o error" and the frames stay stored, rather than the
   // signal ending the program part-way.

@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <thread>
 
+#include "anim/HandedDescriptors.h"
+#include "anim/TempFiles.h"
 #include "tests/anim/TempDir.h"
 
 namespace {
@@ -42,6 +45,9 @@ mode_t ModeOf(const std::string& path) {
   EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
 }
+
+// As a host does when it starts: every descriptor open now was handed to it.
+void HandOpenDescriptors() { setenv(kHandedDescriptorsSetting, OpenDescriptorsText().c_str(), 1); }
 
 bool IsLink(const std::string& path) {
   struct stat st {};
@@ -125,11 +131,12 @@ const TargetCase kTargets[] = {
      [](int) { EXPECT_EQ(ReadAll(kLong), kBytes); },
      {kLong}},
     // Written through the descriptor, at its offset: the bytes before stay.
-    {"OurDescriptorByDevFd",
+    {"AHandedDescriptorByDevFd",
      [](int& fd) {
        Put("log", "HEAD", 0644);
        fd = open("log", O_WRONLY);
        lseek(fd, 4, SEEK_SET);
+       HandOpenDescriptors();
        return "/dev/fd/" + std::to_string(fd);
      },
      [](int) {
@@ -137,26 +144,29 @@ const TargetCase kTargets[] = {
        EXPECT_FALSE(IsLink("log"));
      },
      {"log"}},
-    {"OurDescriptorByProcSelfInAppendMode",
+    {"AHandedDescriptorByProcSelfInAppendMode",
      [](int& fd) {
        Put("log", "HEAD", 0644);
        fd = open("log", O_WRONLY | O_APPEND);
+       HandOpenDescriptors();
        return "/proc/self/fd/" + std::to_string(fd);
      },
      [](int) { EXPECT_EQ(ReadAll("log"), "HEAD" + kBytes); },
      {"log"}},
-    {"OurDescriptorByProcPid",
+    {"AHandedDescriptorByProcPid",
      [](int& fd) {
        Put("log", "HEAD", 0644);
        fd = open("log", O_WRONLY | O_APPEND);
+       HandOpenDescriptors();
        return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
      },
      [](int) { EXPECT_EQ(ReadAll("log"), "HEAD" + kBytes); },
      {"log"}},
-    {"ALinkToOurDescriptor",
+    {"ALinkToAHandedDescriptor",
      [](int& fd) {
        Put("log", "HEAD", 0644);
        fd = open("log", O_WRONLY | O_APPEND);
+       HandOpenDescriptors();
        std::filesystem::create_symlink("/dev/fd/" + std::to_string(fd), "out.gif");
        return std::string("out.gif");
      },
@@ -175,6 +185,7 @@ TEST_P(GifTargetTest, TheBytesReachTheTargetAndNothingElseChanges) {
   std::string target = c.make(fd);
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(WriteGifOutput(target, WriteBytes), GifWriteError::None);
+  unsetenv(kHandedDescriptorsSetting);
   if (fd >= 0) close(fd);
   c.check(fd);
   EXPECT_EQ(Leftovers(c.made), std::vector<std::string>{}) << "a temporary file was left";
@@ -186,22 +197,103 @@ INSTANTIATE_TEST_SUITE_P(Targets, GifTargetTest, ::testing::ValuesIn(kTargets),
 // A FIFO is written as it stands, for whoever reads it; it is not replaced.
 TEST_F(InTempDir, AFifoWithAReaderGetsTheBytes) {
   ASSERT_EQ(mkfifo("pipe.gif", 0600), 0);
-  std::string got;
-  std::thread reader([&] {
-    int fd = open("pipe.gif", O_RDONLY);
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) got.append(buffer, size_t(n));
-    close(fd);
-  });
+  const int reader = open("pipe.gif", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
   EXPECT_EQ(WriteGifOutput("pipe.gif", WriteBytes), GifWriteError::None);
-  int release = open("pipe.gif", O_WRONLY | O_NONBLOCK);  // a reader still waiting for a writer is let go
-  if (release >= 0) close(release);
-  reader.join();
+  std::string got;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(reader, buffer, sizeof buffer)) > 0) got.append(buffer, size_t(n));
+  close(reader);
   EXPECT_EQ(got, kBytes);
   struct stat st {};
   ASSERT_EQ(lstat("pipe.gif", &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Targets that cannot take the GIF now: refused at once as a file that cannot
+// be opened, nothing written anywhere. The call that writes holds the state
+// file's lock, so it must never wait for a reader.
+struct RefusedTarget {
+  const char* name;
+  // Makes the target; returns its name. `fd` gets a descriptor to close after.
+  std::function<std::string(int& fd)> make;
+  std::vector<std::string> made;
+};
+
+void PrintTo(const RefusedTarget& c, std::ostream* os) { *os << c.name; }
+
+const RefusedTarget kRefusedTargets[] = {
+    // A descriptor the program opened itself, such as its state file.
+    {"ADescriptorNotHanded",
+     [](int& fd) {
+       Put("state", "STATE", 0644);
+       fd = open("state", O_WRONLY);
+       unsetenv(kHandedDescriptorsSetting);
+       return "/dev/fd/" + std::to_string(fd);
+     },
+     {"state"}},
+    {"ALinkToADescriptorNotHanded",
+     [](int& fd) {
+       Put("handed", "", 0644);
+       Put("state", "STATE", 0644);
+       fd = open("handed", O_WRONLY);
+       HandOpenDescriptors();
+       close(fd);
+       fd = open("state", O_WRONLY);  // the same number, but opened by the program
+       std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(fd), "out.gif");
+       return std::string("out.gif");
+     },
+     {"handed", "state", "out.gif"}},
+    {"AFifoThatNoProgramReads",
+     [](int&) {
+       EXPECT_EQ(mkfifo("pipe.gif", 0600), 0);
+       return std::string("pipe.gif");
+     },
+     {"pipe.gif"}},
+};
+
+class RefusedTargetTest : public InTempDir, public ::testing::WithParamInterface<RefusedTarget> {};
+
+TEST_P(RefusedTargetTest, IsRefusedAtOnceAndNothingIsWritten) {
+  const RefusedTarget& c = GetParam();
+  int fd = -1;
+  const std::string target = c.make(fd);
+  ASSERT_FALSE(HasFatalFailure());
+  auto write = std::async(std::launch::async, [&] { return WriteGifOutput(target, WriteBytes); });
+  if (write.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    int release = open(target.c_str(), O_RDONLY | O_NONBLOCK);  // lets a writer waiting on a FIFO go
+    write.wait();
+    if (release >= 0) close(release);
+    FAIL() << "the write waited on " << target;
+  }
+  EXPECT_EQ(write.get(), GifWriteError::FileNotOpen);
+  unsetenv(kHandedDescriptorsSetting);
+  if (fd >= 0) close(fd);
+  if (std::filesystem::exists("state")) {
+    EXPECT_EQ(ReadAll("state"), "STATE");
+  }
+  EXPECT_EQ(Leftovers(c.made), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, RefusedTargetTest, ::testing::ValuesIn(kRefusedTargets),
+                         [](const ::testing::TestParamInfo<RefusedTarget>& info) { return std::string(info.param.name); });
+
+// The temporary GIF stays locked until it has its name: another call's
+// clean-up that runs just before the rename must leave it alone.
+TEST_F(InTempDir, ACleanUpJustBeforeTheRenameLeavesTheTemporaryFile) {
+  Put("old.gif", "old bytes", 0644);
+  std::string seen;
+  auto otherCallsCleanUp = [&](const std::string& temp) {
+    seen = temp;
+    struct timespec later = CallStartTime();
+    later.tv_sec += 60;  // a call that started after this one finished writing
+    RemoveStaleTempFiles(".", kGifTempPattern, later);
+  };
+  EXPECT_EQ(WriteGifOutput("old.gif", WriteBytes, otherCallsCleanUp), GifWriteError::None);
+  EXPECT_FALSE(seen.empty());
+  EXPECT_EQ(ReadAll("old.gif"), kBytes);
+  EXPECT_EQ(Leftovers({"old.gif"}), std::vector<std::string>{});
 }
 
 TEST(GifTempName, IsShortWhateverTheTargetIsCalled) {
