@@ -16,6 +16,7 @@
 #include "anim/StateFile.h"
 
 #include "host/CellPipeline.h"
+#include "host/DialogControls.h"
 #include "host/FramePrep.h"
 #include "host/FrameList.h"
 #include "host/HostNotes.h"
@@ -141,6 +142,25 @@ std::string InputNamedBy(const std::string& out, const std::vector<std::string>&
 
 }  // namespace
 
+// What an Add Still that went through stored: frame 1 of the animation its
+// dialog was confirmed with. A person's dialog is not recorded: the new state
+// file tells it then.
+static std::optional<AnimationState> StillStored(const CommandLine& line) {
+  const std::vector<PmRecordedDialog>& dialogs = PmScriptedDialogs();
+  if (line.host.interactive || dialogs.empty()) {
+    std::optional<AnimationState> now = AnimationInProgress();
+    if (now) now->framesStored = 1;
+    return now;
+  }
+  AnimationState stored;
+  stored.framesStored = 1;
+  for (const PmControlView& control : dialogs.back().finalView.controls) {
+    if (control.id == kStillFrames) stored.numFrames = int(control.spinValue);
+    if (control.id == kStillFile) stored.gifFileName = control.text;
+  }
+  return stored;
+}
+
 int RunStill(const CommandLine& line) {
   HostPicture picture;
   if (!ReadPicture(line, line.images.at(0), picture)) return kExitUsage;
@@ -161,14 +181,15 @@ int RunStill(const CommandLine& line) {
   PrintNote(CycleNote(line.fields));
   ProgressStartFrame(1, 0);
   const std::optional<AnimationState> before = AnimationInProgress();  // Add Still replaces it
-  int status = Told(RunEffect(*still, picture, PlacementOf(line, picture), StillScript(line.fields), 1, UserOf(line)),
-                    line, line.fields);
+  const EffectOutcome outcome =
+      RunEffect(*still, picture, PlacementOf(line, picture), StillScript(line.fields), 1, UserOf(line));
+  int status = Told(outcome, line, line.fields);
   if (status != kExitDone) {
     PrintNote(LoopsNote(line.fields.loops));
     return status;
   }
   if (before) Say(ReplacedNote(*before));
-  if (!line.host.quiet) PrintNote(StoredNote(std::nullopt));
+  if (!line.host.quiet) PrintNote(StoredNote(StillStored(line)));
   return status;
 }
 
@@ -192,10 +213,14 @@ int RunMotion(const CommandLine& line) {
   // The GIF's name, for the notes on why it could not be written.
   FieldOptions told = line.fields;
   if (before && !told.file) told.file = before->gifFileName;
-  const int status = Told(
-      RunEffect(*motion, picture, PlacementOf(line, picture), MotionScript(line.fields, autoCrop), 1, UserOf(line)),
-      line, told);
-  if (status == kExitDone && !line.host.quiet) PrintNote(StoredNote(before));
+  const EffectOutcome outcome =
+      RunEffect(*motion, picture, PlacementOf(line, picture), MotionScript(line.fields, autoCrop), 1, UserOf(line));
+  const int status = Told(outcome, line, told);
+  if (status == kExitDone && !line.host.quiet && outcome.atWorkDone) {
+    AnimationState stored = *outcome.atWorkDone;
+    ++stored.framesStored;
+    PrintNote(StoredNote(stored));
+  }
   return status;
 }
 

@@ -35,6 +35,25 @@ EffectRequest BuildEffectRequest(const LoadedPlugin& plugin, const HostPicture& 
 
 namespace {
 
+// The call under way (one at a time): its progress goes on to the host's
+// callback, and the first "done" of its image work takes a look at the
+// animation. The plug-in reports it holding the state file's lock, before it
+// stores anything, so what it sees is what this call adds to.
+struct CallInProgress {
+  ReportProgressFn forward = nullptr;
+  bool watching = false;
+  std::optional<AnimationState> atWorkDone;
+};
+CallInProgress gCall;
+
+int32_t ReportProgressOfCall(int32_t percent, uint32_t progressContext) {
+  if (percent == -1 && gCall.watching) {
+    gCall.watching = false;
+    gCall.atWorkDone = AnimationInProgress();
+  }
+  return gCall.forward(percent, progressContext);
+}
+
 // A pointer that the dialog never sets: after the call the pointer tells how
 // the dialog ended. OK sets the wait pointer and, once its action has gone
 // through, the arrow; Cancel and closing the window set none.
@@ -105,7 +124,12 @@ EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, 
   WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, kHostPointer, FALSE));
   StderrCapture capture;
   bool captured = BeginStderrCapture(capture);
+  gCall = CallInProgress{request.ReportProgress, true, std::nullopt};
+  request.ReportProgress = ReportProgressOfCall;
   outcome.result = plugin.entry(&request);
+  request.ReportProgress = gCall.forward;
+  outcome.atWorkDone = gCall.atWorkDone;
+  gCall = CallInProgress{};
   if (captured) outcome.diagnostics = EndStderrCapture(capture);
   request.ReportProgress(-1, progressContext);  // the bar never outlives the call
   const LONG pointer = PmCurrentSystemPointer();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/AnimationState.h"
 #include "host/HostPicture.h"
 #include "host/PluginLoader.h"
 #include "pm/ScriptedFrontEnd.h"
@@ -28,6 +29,10 @@ struct EffectOutcome {
   bool nothingStored = false;         // OK closed the dialog but the state file is as it was
   std::string diagnostics;            // what the plug-in wrote on standard error meanwhile
   std::vector<std::string> notes;     // fields the dialog cut at its limit or could not take
+  // The animation as the plug-in found it when its image work was done,
+  // holding the state file's lock (unset when it got that far in no
+  // animation): Add Motion then adds frame framesStored + 1.
+  std::optional<AnimationState> atWorkDone;
 };
 
 // Who fills the dialog: the script alone, or a person (at the terminal, or in

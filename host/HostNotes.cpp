@@ -34,6 +34,14 @@ std::string FileNameHint(const std::string& name) {
 
 // Why the GIF could not be opened for writing at the last frame.
 std::string FolderHint(const std::string& name) {
+  // A descriptor the call that writes was not given, or a FIFO nobody reads.
+  for (const char* descriptors : {"/dev/fd/", "/dev/std", "/proc/self/fd/"})
+    if (StartsWith(name, descriptors))
+      return "note: -o " + name + " means a descriptor given to the call that writes the GIF, and this call "
+             "was given none of that number; repeat it with the descriptor open";
+  struct stat target {};
+  if (stat(name.c_str(), &target) == 0 && S_ISFIFO(target.st_mode))
+    return "note: -o " + name + " is a FIFO that no program reads yet; start the reader, then repeat the call";
   const size_t slash = name.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
   struct stat info {};
@@ -55,27 +63,6 @@ std::string PaletteHint(const std::string& name) {
 }
 
 }  // namespace
-
-// The host does not link the plug-ins' code: it reads the three header
-// fields it tells the user about from their places in the file.
-std::optional<AnimationState> AnimationInProgress() {
-  constexpr size_t kNameAt = 12, kNameField = 512, kNumFramesAt = 528, kFramesStoredAt = 532;
-  const char* folder = std::getenv(kStateFolderSetting);
-  const std::string path = std::string(folder && *folder == '/' ? folder : ".") + "/" + kStateFileName;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  unsigned char header[kFramesStoredAt + 4];
-  const bool whole = std::fread(header, 1, sizeof header, file) == sizeof header;
-  std::fclose(file);
-  if (!whole) return std::nullopt;
-  auto number = [&](size_t at) {
-    int32_t value = 0;
-    std::memcpy(&value, header + at, sizeof value);  // little-endian, as this machine
-    return int(value);
-  };
-  const char* name = reinterpret_cast<const char*>(header + kNameAt);
-  return AnimationState{std::string(name, strnlen(name, kNameField)), number(kFramesStoredAt), number(kNumFramesAt)};
-}
 
 std::vector<std::string> MessageHints(const std::vector<std::string>& messages, const std::string& command,
                                       const FieldOptions& fields) {
@@ -102,14 +89,12 @@ std::vector<std::string> MessageHints(const std::vector<std::string>& messages, 
   return hints;
 }
 
-std::string StoredNote(const std::optional<AnimationState>& before) {
-  const std::optional<AnimationState> now = AnimationInProgress();
-  if (now && now->framesStored < now->numFrames)
-    return "frame " + std::to_string(now->framesStored) + " of " + std::to_string(now->numFrames) + " stored";
-  if (before)
-    return "frame " + std::to_string(before->numFrames) + " of " + std::to_string(before->numFrames) +
-           " stored; the GIF " + before->gifFileName + " was written";
-  return "";
+std::string StoredNote(const std::optional<AnimationState>& stored) {
+  if (!stored) return "";
+  if (stored->framesStored < stored->numFrames)
+    return "frame " + std::to_string(stored->framesStored) + " of " + std::to_string(stored->numFrames) + " stored";
+  return "frame " + std::to_string(stored->numFrames) + " of " + std::to_string(stored->numFrames) +
+         " stored; the GIF " + stored->gifFileName + " was written";
 }
 
 std::string ReplacedNote(const AnimationState& replaced) {

@@ -6,24 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "host/AnimationState.h"
 #include "host/FieldScript.h"
 
-// The animation in progress in the state folder, as its header tells it.
-struct AnimationState {
-  std::string gifFileName;
-  int framesStored = 0;
-  int numFrames = 0;
-};
-std::optional<AnimationState> AnimationInProgress();
 
 // Notes that tell why the plug-in's `messages` came, for the `command` (still,
 // motion, build) with `fields`; one line each, without the "agif: " prefix.
 std::vector<std::string> MessageHints(const std::vector<std::string>& messages, const std::string& command,
                                       const FieldOptions& fields);
 
-// After a successful call: "frame k of n stored", or that the GIF was written.
-// `before` is the animation as it was before the call (Add Motion only).
-std::string StoredNote(const std::optional<AnimationState>& before);
+// After a successful call: "frame k of n stored", or, when k is n, that the
+// GIF was written; `stored` is what the call stored (EffectOutcome::stored).
+std::string StoredNote(const std::optional<AnimationState>& stored);
 
 // "the animation in progress (NAME, k of n frames stored) was replaced".
 std::string ReplacedNote(const AnimationState& replaced);

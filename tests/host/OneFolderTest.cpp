@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "tests/support/GifDecode.h"
@@ -45,9 +47,11 @@ struct OneFolderTest : ::testing::Test {
     return name;
   }
   AgifRun Agif(const std::vector<std::string>& args) { return RunAgif(dir.path, args); }
-  // Starts agif in the folder without waiting for it; its output is dropped.
+  // Starts agif in the folder without waiting for it; its output is dropped,
+  // or its standard error goes to the file `errFile` names in the folder.
   // `extra` adds variables ("NAME=value").
-  pid_t StartAgif(const std::vector<std::string>& args, const std::vector<std::string>& extra = {}) {
+  pid_t StartAgif(const std::vector<std::string>& args, const std::vector<std::string>& extra = {},
+                  const std::string& errFile = "") {
     const std::string program = AgifProgram();
     std::vector<std::string> env = SanitizerEnvironment(LogPrefix());
     env.insert(env.end(), extra.begin(), extra.end());
@@ -58,6 +62,11 @@ struct OneFolderTest : ::testing::Test {
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
+      if (!errFile.empty()) {
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err < 0) _exit(126);
+        dup2(err, 2);
+      }
       for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv{const_cast<char*>(program.c_str())};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -86,6 +95,53 @@ TEST_F(OneFolderTest, TwoMotionsAtOnceBothStoreTheirFrame) {
     EXPECT_EQ(Finish(second), 0);
     ASSERT_EQ(FramesStored(ReadWholeFile(dir / kStateFile)), 1 + 2 * (round + 1));
   }
+}
+
+// Many calls at once: each says the frame it stored itself, every frame once,
+// and the last one that the GIF was written.
+TEST_F(OneFolderTest, EachOfManyMotionsAtOnceTellsTheFrameItStored) {
+  constexpr int kMotions = 15;
+  const std::string frames = std::to_string(kMotions + 1);
+  ASSERT_EQ(Agif({"still", "-o", "out.gif", "-n", frames, Frame("a.png", 0, 0)}).status, 0);
+  std::vector<pid_t> calls;
+  for (int k = 1; k <= kMotions; ++k) {
+    const std::string name = "m" + std::to_string(k) + ".png";
+    Frame(name, k, k % 12);
+    calls.push_back(StartAgif({"motion", name}, {}, "err" + std::to_string(k)));
+  }
+  std::vector<std::string> told;
+  for (int k = 1; k <= kMotions; ++k) {
+    EXPECT_EQ(Finish(calls[size_t(k - 1)]), 0);
+    told.push_back(ReadWholeFile(dir / ("err" + std::to_string(k))));
+  }
+  std::sort(told.begin(), told.end(), [](const std::string& a, const std::string& b) {
+    return std::atoi(a.c_str() + a.find("frame ") + 6) < std::atoi(b.c_str() + b.find("frame ") + 6);
+  });
+  std::vector<std::string> expected;
+  for (int k = 2; k <= kMotions; ++k) expected.push_back("agif: frame " + std::to_string(k) + " of " + frames + " stored\n");
+  expected.push_back("agif: frame " + frames + " of " + frames + " stored; the GIF out.gif was written\n");
+  EXPECT_EQ(told, expected);
+  DecodedGif gif = DecodeGifFile(dir / "out.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  EXPECT_EQ(gif.frames.size(), size_t(kMotions + 1));
+}
+
+// Builds at once in one folder, each to its GIF: each temporary GIF stays
+// locked until it has its name, so no build's clean-up takes another's.
+TEST_F(OneFolderTest, ManyBuildsAtOnceEachWriteTheirGif) {
+  constexpr int kBuilds = 20;
+  std::vector<pid_t> builds;
+  const std::string a = Frame("a.png", 0, 0), b = Frame("b.png", 9, 5);
+  for (int k = 0; k < kBuilds; ++k)
+    builds.push_back(StartAgif({"build", "-q", "-o", "out" + std::to_string(k) + ".gif", a, b}));
+  for (int k = 0; k < kBuilds; ++k) {
+    SCOPED_TRACE("build " + std::to_string(k));
+    EXPECT_EQ(Finish(builds[size_t(k)]), 0);
+    DecodedGif gif = DecodeGifFile(dir / ("out" + std::to_string(k) + ".gif"));
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_EQ(gif.frames.size(), 2u);
+  }
+  EXPECT_EQ(ListDir(dir.path).size(), size_t(kBuilds + 2)) << "something was left beside the GIFs";
 }
 
 TEST_F(OneFolderTest, BuildsKeepTheirAnimationToThemselves) {

@@ -85,6 +85,9 @@ struct AgifTargets : ::testing::Test {
     pid_t child = fork();
     if (child == 0) {
       if (chdir(dir.path.c_str()) != 0) _exit(126);
+      // The script gets standard input, output and error, as from a terminal,
+      // and no descriptor of the test's.
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
       for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
       alarm(kDeadline);
       execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
@@ -128,6 +131,50 @@ TEST_F(AgifTargets, DevStdoutWritesIntoTheFileItIsRedirectedTo) {
     EXPECT_EQ(gif.frames.size(), 2u);
     EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"a.ppm", "b.ppm", "out"}));
     unlink((dir / "out").c_str());
+  }
+}
+
+// A descriptor name means a descriptor of the call that writes the GIF, one
+// that its caller handed it: the last Add Motion may run long after the name
+// was typed, where that number is a file agif opened itself. Without it the
+// call fails as for a file it cannot open and keeps the stored frames; the
+// same call with the descriptor open writes the GIF.
+TEST_F(AgifTargets, ADescriptorNameIsOneTheWritingCallWasHanded) {
+  const struct {
+    const char* name;
+    const char* start;     // what runs first (exit 0)
+    const char* refused;   // exit 1, stderr in err
+    const char* repeated;  // exit 0; the GIF ends up in out
+    const char* message;   // what err says
+  } cases[] = {
+      {"/dev/fd/3 in a later call", "\"$AGIF\" still -q -o /dev/fd/3 -n 2 a.ppm 3>out",
+       "\"$AGIF\" motion -q b.ppm 2>err", "\"$AGIF\" motion -q b.ppm 3>out",
+       "Could not open file for writing"},
+      {"- with standard output closed", "\"$AGIF\" still -q -o - -n 2 a.ppm >out",
+       "\"$AGIF\" motion -q b.ppm >&- 2>err", "\"$AGIF\" motion -q b.ppm >out",
+       "Could not open file for writing"},
+      // A number the build opens for itself (its state file, its folder):
+      // refused at the name test or at the write.
+      {"a build's /dev/fd/4", "true", "\"$AGIF\" build -q -o /dev/fd/4 a.ppm b.ppm 2>err",
+       "\"$AGIF\" build -q -o /dev/fd/4 a.ppm b.ppm 4>out", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Shell(c.start), 0);
+    const std::string stateBefore = FileExists(dir / kStateFile) ? ReadWholeFile(dir / kStateFile) : "";
+    EXPECT_EQ(Shell(c.refused), 1);
+    EXPECT_NE(ReadWholeFile(dir / "err").find(c.message), std::string::npos)
+        << ReadWholeFile(dir / "err");
+    EXPECT_EQ(FileExists(dir / kStateFile) ? ReadWholeFile(dir / kStateFile) : "", stateBefore)
+        << "the stored frames changed";
+    EXPECT_EQ(FileExists(dir / "out") ? ReadWholeFile(dir / "out") : "", "") << "something was written";
+    ASSERT_EQ(Shell(c.repeated), 0);
+    DecodedGif gif = DecodeGifFile(dir / "out");
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"a.ppm", "b.ppm", "err", "out"}));
+    unlink((dir / "out").c_str());
+    unlink((dir / "err").c_str());
   }
 }
 
