@@ -14,10 +14,10 @@
 #include <cstring>
 
 #include "anim/StateFile.h"
+#include "anim/TempFiles.h"
+#include "host/MadeFolders.h"
 
 namespace {
-
-constexpr char kPrefix[] = "agif-build-";
 
 // Empties the folder open at `dirFd` and removes it from `parentFd` as `name`.
 // Raw getdents64, unlinkat and close only: this runs in a signal handler too.
@@ -72,9 +72,29 @@ void SetHandlers(void (*handler)(int)) {
   }
 }
 
-std::string TempParent() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? tmp : "/tmp";
+// Whether the folder open at `dirFd` holds nothing but what a build puts
+// there: its state file and the state file's temporary files, plain files of
+// this user. Anything else means the folder is not only a build's to remove.
+bool HoldsOnlyABuildsFiles(int dirFd) {
+  // A descriptor of its own: a copy would share the reading position.
+  const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* list = listFd >= 0 ? fdopendir(listFd) : nullptr;
+  if (list == nullptr) {
+    if (listFd >= 0) close(listFd);
+    return false;
+  }
+  bool only = true;
+  while (dirent* entry = readdir(list)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    struct stat info {};
+    only = (std::strcmp(name, kStateFileName) == 0 || MatchesTempName(name, kStateTempPattern)) &&
+           fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == geteuid();
+    if (!only) break;
+  }
+  closedir(list);
+  return only;
 }
 
 }  // namespace
@@ -89,14 +109,15 @@ int RemoveStalePrivateFolders(const std::string& parent) {
     return 0;
   }
   while (dirent* entry = readdir(list)) {
-    if (std::strncmp(entry->d_name, kPrefix, sizeof kPrefix - 1) != 0) continue;
+    if (!MatchesMadeFolderName(entry->d_name, kBuildFolderPrefix)) continue;
     int dirFd = openat(parentFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0) continue;
     struct stat info {};
     // Ours and not held: the build that made it is gone. A build holds the
     // lock from just after making the folder, and checks after taking it
     // that the folder is still there.
-    if (fstat(dirFd, &info) == 0 && info.st_uid == geteuid() && flock(dirFd, LOCK_EX | LOCK_NB) == 0) {
+    if (fstat(dirFd, &info) == 0 && info.st_uid == geteuid() && flock(dirFd, LOCK_EX | LOCK_NB) == 0 &&
+        HoldsOnlyABuildsFiles(dirFd)) {
       RemoveFolderAt(parentFd, entry->d_name, dirFd);
       ++removed;
     }
@@ -110,40 +131,26 @@ int RemoveStalePrivateFolders(const std::string& parent) {
 bool MakePrivateStateFolder(PrivateStateFolder& folder, std::string& error) {
   const std::string parent = TempParent();
   RemoveStalePrivateFolders(parent);
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    std::string path = parent + "/" + kPrefix + "XXXXXX";
-    if (mkdtemp(&path[0]) == nullptr) {
-      error = "cannot make a private folder for the animation in " + parent + " (" + std::strerror(errno) + ")";
-      if (errno == ENOENT || errno == ENOTDIR) error += "; TMPDIR names no folder";
-      return false;
-    }
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat opened {}, named {};
-    // Another build may have taken the new folder for a stale one before the
-    // lock was held: it is gone then, and a new one is made.
-    bool kept = fd >= 0 && flock(fd, LOCK_EX) == 0 && fstat(fd, &opened) == 0 && opened.st_nlink > 0 &&
-                stat(path.c_str(), &named) == 0 && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev;
-    char full[PATH_MAX];
-    if (!kept || realpath(path.c_str(), full) == nullptr) {
-      if (fd >= 0) close(fd);
-      continue;
-    }
-    folder.path = full;
-    folder.lockFd = fd;
-    const size_t slash = folder.path.rfind('/');
-    const std::string dirParent = slash == 0 ? "/" : folder.path.substr(0, slash);
-    const std::string name = folder.path.substr(slash + 1);
-    if (dirParent.size() < sizeof gParent && name.size() < sizeof gName) {
-      std::memcpy(gParent, dirParent.c_str(), dirParent.size() + 1);
-      std::memcpy(gName, name.c_str(), name.size() + 1);
-      gDirFd = fd;
-      SetHandlers(RemoveOnSignal);
-    }
-    setenv(kStateFolderSetting, folder.path.c_str(), 1);
-    return true;
+  std::string path;
+  const int fd = MakeLockedFolder(parent, kBuildFolderPrefix, path);
+  if (fd < 0) {
+    error = "cannot make a private folder for the animation in " + parent + " (" + std::strerror(errno) + ")";
+    if (errno == ENOENT || errno == ENOTDIR) error += "; TMPDIR names no folder";
+    return false;
   }
-  error = "cannot make a private folder for the animation in " + parent;
-  return false;
+  folder.path = path;
+  folder.lockFd = fd;
+  const size_t slash = folder.path.rfind('/');
+  const std::string dirParent = slash == 0 ? "/" : folder.path.substr(0, slash);
+  const std::string name = folder.path.substr(slash + 1);
+  if (dirParent.size() < sizeof gParent && name.size() < sizeof gName) {
+    std::memcpy(gParent, dirParent.c_str(), dirParent.size() + 1);
+    std::memcpy(gName, name.c_str(), name.size() + 1);
+    gDirFd = fd;
+    SetHandlers(RemoveOnSignal);
+  }
+  setenv(kStateFolderSetting, folder.path.c_str(), 1);
+  return true;
 }
 
 PrivateStateFolder::~PrivateStateFolder() {

@@ -1,26 +1,57 @@
 #include "host/ScratchRegistration.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+
+#include "host/MadeFolders.h"
+
+namespace {
+
+// Scratch folders of registrations killed part-way: of this user, not held,
+// and empty (rmdir removes nothing else).
+void RemoveStaleScratchFolders(const std::string& parent) {
+  int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parentFd < 0) return;
+  DIR* list = fdopendir(dup(parentFd));
+  while (dirent* entry = list != nullptr ? readdir(list) : nullptr) {
+    if (!MatchesMadeFolderName(entry->d_name, kRegisterFolderPrefix)) continue;
+    int dirFd = openat(parentFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) continue;
+    struct stat info {};
+    if (fstat(dirFd, &info) == 0 && info.st_uid == geteuid() && flock(dirFd, LOCK_EX | LOCK_NB) == 0)
+      unlinkat(parentFd, entry->d_name, AT_REMOVEDIR);
+    close(dirFd);
+  }
+  if (list != nullptr) closedir(list);
+  close(parentFd);
+}
+
+}  // namespace
 
 const LoadedPlugin* LoadPluginInScratch(const std::string& dir, const char* fileName, std::string& error) {
   std::string where = dir;
   char cwd[4096];
   if (!where.empty() && where[0] != '/' && getcwd(cwd, sizeof cwd) != nullptr) where = std::string(cwd) + "/" + where;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string scratch = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/agif-register-XXXXXX";
   int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (here < 0) {
     error = "cannot open the current directory to come back to it";
     return nullptr;
   }
-  if (mkdtemp(&scratch[0]) == nullptr || chdir(scratch.c_str()) != 0) {
+  const std::string parent = TempParent();
+  RemoveStaleScratchFolders(parent);
+  std::string scratch = parent + "/" + kRegisterFolderPrefix + "XXXXXX";
+  // Held while registration works in it, so that no other call removes it.
+  const int lock = MakeLockedFolder(parent, kRegisterFolderPrefix, scratch);
+  if (lock < 0 || fchdir(lock) != 0) {
     error = "cannot make a scratch directory to register " + std::string(fileName) + " in (" + scratch + ": " +
             std::strerror(errno) + ")";
+    if (lock >= 0) close(lock);
     close(here);
     return nullptr;
   }
@@ -28,6 +59,7 @@ const LoadedPlugin* LoadPluginInScratch(const std::string& dir, const char* file
   bool back = fchdir(here) == 0;
   close(here);
   rmdir(scratch.c_str());
+  close(lock);
   if (!back) {
     error = "cannot return to the current directory after registering " + std::string(fileName);
     return nullptr;

@@ -102,28 +102,32 @@ TEST_F(OneFolderTest, TwoMotionsAtOnceBothStoreTheirFrame) {
 TEST_F(OneFolderTest, EachOfManyMotionsAtOnceTellsTheFrameItStored) {
   constexpr int kMotions = 15;
   const std::string frames = std::to_string(kMotions + 1);
-  ASSERT_EQ(Agif({"still", "-o", "out.gif", "-n", frames, Frame("a.png", 0, 0)}).status, 0);
-  std::vector<pid_t> calls;
-  for (int k = 1; k <= kMotions; ++k) {
-    const std::string name = "m" + std::to_string(k) + ".png";
-    Frame(name, k, k % 12);
-    calls.push_back(StartAgif({"motion", name}, {}, "err" + std::to_string(k)));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(Agif({"still", "-o", "out.gif", "-n", frames, Frame("a.png", 0, 0)}).status, 0);
+    std::vector<pid_t> calls;
+    for (int k = 1; k <= kMotions; ++k) {
+      const std::string name = "m" + std::to_string(k) + ".png";
+      Frame(name, k, k % 12);
+      calls.push_back(StartAgif({"motion", name}, {}, "err" + std::to_string(k)));
+    }
+    std::vector<std::string> told;
+    for (int k = 1; k <= kMotions; ++k) {
+      EXPECT_EQ(Finish(calls[size_t(k - 1)]), 0);
+      told.push_back(ReadWholeFile(dir / ("err" + std::to_string(k))));
+    }
+    std::sort(told.begin(), told.end(), [](const std::string& a, const std::string& b) {
+      return std::atoi(a.c_str() + a.find("frame ") + 6) < std::atoi(b.c_str() + b.find("frame ") + 6);
+    });
+    std::vector<std::string> expected;
+    for (int k = 2; k <= kMotions; ++k)
+      expected.push_back("agif: frame " + std::to_string(k) + " of " + frames + " stored\n");
+    expected.push_back("agif: frame " + frames + " of " + frames + " stored; the GIF out.gif was written\n");
+    EXPECT_EQ(told, expected);
+    DecodedGif gif = DecodeGifFile(dir / "out.gif");
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_EQ(gif.frames.size(), size_t(kMotions + 1));
   }
-  std::vector<std::string> told;
-  for (int k = 1; k <= kMotions; ++k) {
-    EXPECT_EQ(Finish(calls[size_t(k - 1)]), 0);
-    told.push_back(ReadWholeFile(dir / ("err" + std::to_string(k))));
-  }
-  std::sort(told.begin(), told.end(), [](const std::string& a, const std::string& b) {
-    return std::atoi(a.c_str() + a.find("frame ") + 6) < std::atoi(b.c_str() + b.find("frame ") + 6);
-  });
-  std::vector<std::string> expected;
-  for (int k = 2; k <= kMotions; ++k) expected.push_back("agif: frame " + std::to_string(k) + " of " + frames + " stored\n");
-  expected.push_back("agif: frame " + frames + " of " + frames + " stored; the GIF out.gif was written\n");
-  EXPECT_EQ(told, expected);
-  DecodedGif gif = DecodeGifFile(dir / "out.gif");
-  ASSERT_TRUE(gif.ok) << gif.error;
-  EXPECT_EQ(gif.frames.size(), size_t(kMotions + 1));
 }
 
 // Builds at once in one folder, each to its GIF: each temporary GIF stays
