@@ -11,10 +11,6 @@
 
 #include "host/MadeFolders.h"
 
-namespace {
-
-// Scratch folders of registrations killed part-way: of this user, not held,
-// and empty (rmdir removes nothing else).
 void RemoveStaleScratchFolders(const std::string& parent) {
   int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parentFd < 0) return;
@@ -31,8 +27,6 @@ void RemoveStaleScratchFolders(const std::string& parent) {
   if (list != nullptr) closedir(list);
   close(parentFd);
 }
-
-}  // namespace
 
 const LoadedPlugin* LoadPluginInScratch(const std::string& dir, const char* fileName, std::string& error) {
   std::string where = dir;

@@ -14,3 +14,7 @@
 // current directory as it was. Null with `error` set on failure; the current
 // directory is always given back.
 const LoadedPlugin* LoadPluginInScratch(const std::string& dir, const char* fileName, std::string& error);
+
+// Removes the scratch folders under `parent` that registrations killed
+// part-way left: of this user, not held by a living call, and empty.
+void RemoveStaleScratchFolders(const std::string& parent);
