@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -294,6 +297,50 @@ TEST_F(InTempDir, ACleanUpJustBeforeTheRenameLeavesTheTemporaryFile) {
   EXPECT_FALSE(seen.empty());
   EXPECT_EQ(ReadAll("old.gif"), kBytes);
   EXPECT_EQ(Leftovers({"old.gif"}), std::vector<std::string>{});
+}
+
+// A signal that ends the program while the GIF is written takes the
+// temporary file with it, and is then handled as before: a build's own
+// handler (which removes its private folder) still runs, and the process ends
+// by the signal.
+void MarkAndEnd(int sig) {
+  int fd = open("handled", O_WRONLY | O_CREAT, 0644);
+  if (fd >= 0) close(fd);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+TEST_F(InTempDir, ASignalDuringTheWriteRemovesTheTemporaryFile) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    Put("old.gif", "old bytes");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      signal(sig, MarkAndEnd);
+      WriteGifOutput("old.gif", [&](FILE* out) {
+        fputs("GIF89a", out);
+        fflush(out);
+        (void)!write(ready[1], "w", 1);  // the temporary file is there, half written
+        for (;;) pause();
+        return GifWriteError::None;
+      });
+      _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    kill(child, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(std::filesystem::exists("handled")) << "the handler before was not run";
+    EXPECT_EQ(ReadAll("old.gif"), "old bytes");
+    EXPECT_EQ(Leftovers({"old.gif", "handled"}), std::vector<std::string>{});
+    unlink("handled");
+  }
 }
 
 TEST(GifTempName, IsShortWhateverTheTargetIsCalled) {

@@ -323,4 +323,15 @@ TEST_F(OneFolderTest, AnInterruptedBuildLeavesNoPrivateFolder) {
   EXPECT_EQ(ListDir(tmp), (std::vector<std::string>{"agif-build-running", "other-keep"}));
 }
 
+// A registration killed part-way leaves its empty scratch folder; the next
+// call that registers removes it, and leaves nothing of its own.
+TEST_F(OneFolderTest, TheNextRegistrationRemovesAKilledOnesScratchFolder) {
+  const std::string tmp = dir / "tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((tmp + "/agif-register-Ab12cD").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((tmp + "/agif-register-mine").c_str(), 0700), 0);
+  EXPECT_EQ(RunAgif(dir.path, {"plugins"}, {"TMPDIR=" + tmp}).status, 0);
+  EXPECT_EQ(ListDir(tmp), std::vector<std::string>{"agif-register-mine"});
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // texts that the dialog would have cut.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,6 +179,30 @@ TEST_F(AgifTargets, ADescriptorNameIsOneTheWritingCallWasHanded) {
   }
 }
 
+// Add Still tests a new GIF name beside it and never makes or removes the name
+// itself: another call's GIF may arrive there at any moment.
+TEST_F(AgifTargets, AddStillTestsANewNameWithoutTouchingIt) {
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.path.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO), 0);
+  AgifRun run = Agif({"still", "-q", "-o", "new.gif", "-n", "2", "a.ppm"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  alignas(inotify_event) char buffer[16384];
+  ssize_t n = read(watch, buffer, sizeof buffer);
+  close(watch);
+  ASSERT_GT(n, 0);
+  for (ssize_t at = 0; at < n;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+    EXPECT_NE(std::string(event->len > 0 ? event->name : ""), "new.gif") << "mask " << event->mask;
+    at += ssize_t(sizeof(inotify_event) + event->len);
+  }
+  EXPECT_FALSE(FileExists(dir / "new.gif"));
+  // A name the folder cannot take is still refused.
+  run = Agif({"still", "-q", "-o", "no-such-folder/new.gif", "-n", "2", "a.ppm"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("GIF File name invalid."), std::string::npos) << run.err;
+}
+
 // A FIFO as the GIF: the name check does not wait for a reader, the GIF goes
 // to whoever reads, and the FIFO stays a FIFO.
 TEST_F(AgifTargets, AFifoWithAReaderGetsTheGif) {
@@ -193,6 +218,14 @@ TEST_F(AgifTargets, AFifoWithAReaderGetsTheGif) {
   // Add Still tests the name with nobody reading yet; the last Add Motion writes.
   AgifRun still = Agif({"still", "-q", "-o", "pipe.gif", "-n", "2", "a.ppm"});
   ASSERT_EQ(still.status, 0) << still.err;
+  // With nobody reading, the last Add Motion does not wait (holding the state
+  // file's lock, every other call would wait behind it): it is refused and
+  // keeps the frame stored.
+  const std::string stored = ReadWholeFile(dir / kStateFile);
+  AgifRun unread = Agif({"motion", "-q", "b.ppm"});
+  EXPECT_EQ(unread.status, 1) << unread.err;
+  EXPECT_NE(unread.err.find("is a FIFO that no program reads yet"), std::string::npos) << unread.err;
+  EXPECT_EQ(ReadWholeFile(dir / kStateFile), stored);
   FifoReader reader(dir / "pipe.gif");
   AgifRun motion = Agif({"motion", "-q", "b.ppm"});
   EXPECT_EQ(motion.status, 0) << motion.err;
