@@ -42,13 +42,16 @@ void Put(const std::string& path, const std::string& text) {
 }
 
 // Reads a FIFO to its end on a thread of its own.
+// It is a reader from the start: a writer that opens without waiting finds it.
 struct FifoReader {
   std::string path;
   std::string bytes;
+  int early;
   std::thread thread;
   explicit FifoReader(const std::string& fifo)
-      : path(fifo), thread([this] {
-          int fd = open(path.c_str(), O_RDONLY);
+      : path(fifo), early(open(fifo.c_str(), O_RDONLY | O_NONBLOCK)), thread([this] {
+          int fd = open(path.c_str(), O_RDONLY);  // returns once the writer is there
+          if (early >= 0) close(early);
           char buffer[4096];
           ssize_t n;
           while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, size_t(n));
