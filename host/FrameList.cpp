@@ -42,9 +42,10 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 
 namespace {
 
-// A file named as an image is one of the frames even when it cannot be read,
-// so that the reader tells what is wrong with it instead of a frame going
-// missing without a word; other files count when their first bytes say so.
+// An entry named as an image is one of the frames even when it cannot be read
+// (a link that leads nowhere, a FIFO, a device, a folder), so that the reader
+// tells what is wrong with it instead of a frame going missing without a
+// word; other plain files count when their first bytes say so.
 bool NamedAsImage(const std::string& name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
@@ -54,7 +55,8 @@ bool NamedAsImage(const std::string& name) {
 }
 
 bool LooksLikeImage(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::string error;  // not an image then
+  std::FILE* file = OpenImageFile(path, error);
   if (file == nullptr) return false;
   uint8_t magic[8] = {};
   size_t got = std::fread(magic, 1, sizeof magic, file);
@@ -83,8 +85,7 @@ bool ExpandImageFolders(const std::vector<std::string>& args, std::vector<std::s
       std::string name = entry->d_name;
       if (name.empty() || name[0] == '.') continue;
       std::string path = arg + (arg.back() == '/' ? "" : "/") + name;
-      struct stat file {};
-      if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && (NamedAsImage(name) || LooksLikeImage(path))) names.push_back(name);
+      if (NamedAsImage(name) || LooksLikeImage(path)) names.push_back(name);
     }
     closedir(dir);
     if (names.empty()) {

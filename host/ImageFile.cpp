@@ -2,7 +2,9 @@
 #include "host/ImageFile.h"
 #include "host/TransparentColor.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -51,22 +53,56 @@ bool CheckImageSize(const std::string& path, uint64_t width, uint64_t height, ui
   return true;
 }
 
-bool ReadImageFile(const std::string& path, const ImageReadOptions& options, HostPicture& picture, std::string& error) {
-  picture = HostPicture{};
+namespace {
+
+// What a name leads to when it is no plain file, for the message.
+const char* KindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+}  // namespace
+
+std::FILE* OpenImageFile(const std::string& path, std::string& error) {
+  // Anything but a plain file is refused before it is opened: opening a FIFO
+  // waits for a writer, reading a terminal waits for a person, and opening a
+  // device may act on it.
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     error = path + ": cannot open: " + std::strerror(errno);
-    return false;
+    return nullptr;
   }
-  if (S_ISDIR(info.st_mode)) {
-    error = path + ": is a directory, not an image file";
-    return false;
+  if (!S_ISREG(info.st_mode)) {
+    error = path + ": is " + KindOfFile(info.st_mode) + ", not an image file";
+    return nullptr;
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
+  // Should the name change hands meanwhile, O_NONBLOCK keeps a FIFO from
+  // waiting and O_NOCTTY a terminal from becoming ours; fstat then refuses it.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
     error = path + ": cannot open: " + std::strerror(errno);
-    return false;
+    return nullptr;
   }
+  std::FILE* file = nullptr;
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    error = path + ": cannot open: " + std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    error = path + ": is " + KindOfFile(info.st_mode) + ", not an image file";
+  } else if ((file = fdopen(fd, "rb")) == nullptr) {
+    error = path + ": cannot open: " + std::strerror(errno);
+  }
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+bool ReadImageFile(const std::string& path, const ImageReadOptions& options, HostPicture& picture, std::string& error) {
+  picture = HostPicture{};
+  std::FILE* file = OpenImageFile(path, error);
+  if (file == nullptr) return false;
   uint8_t magic[8] = {};
   size_t got = std::fread(magic, 1, sizeof magic, file);
   bool ok = false;

@@ -34,6 +34,11 @@ uint64_t MaxPixelsSetting();
 // sentence that names the file and what is wrong with it.
 bool ReadImageFile(const std::string& path, const ImageReadOptions& options, HostPicture& picture, std::string& error);
 
+// Opens `path` for reading when it is a plain file (or a link to one); else
+// nullptr with `error` naming the file. A FIFO, a terminal or another device
+// is refused without waiting on it.
+std::FILE* OpenImageFile(const std::string& path, std::string& error);
+
 // What the first bytes of a file say it is.
 ImageFormat SniffImageFormat(const uint8_t* bytes, size_t count);
 

@@ -187,14 +187,14 @@ void PngRowsFail(png_structp png, png_const_charp text) {
 // Opens the file and reads its header; false when it is not a PNG within
 // `maxPixels` that libpng can give a row at a time.
 bool StartPngRows(PngRowReader& rows, const std::string& path, uint64_t maxPixels) {
-  rows.file = std::fopen(path.c_str(), "rb");
+  std::string error;
+  rows.file = OpenImageFile(path, error);
   if (rows.file == nullptr) return false;
   uint8_t magic[8] = {};
   if (std::fread(magic, 1, sizeof magic, rows.file) != sizeof magic || SniffImageFormat(magic, 8) != IMAGE_PNG ||
       std::fseek(rows.file, 0, SEEK_SET) != 0)
     return false;
   uint32_t width = 0, height = 0;
-  std::string error;
   if (!PeekPngSize(rows.file, path, width, height, error) || !CheckImageSize(path, width, height, maxPixels, error))
     return false;
   rows.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &rows, PngRowsFail, PngWarn);

@@ -1,6 +1,6 @@
 // Names that are not plain files, and names too long for their field, through
-// the real agif: descriptors, FIFOs, palette folders and links, and option
-// texts that the dialog would have cut.
+// the real agif: descriptors, FIFOs, palette folders and links, input images
+// that are no plain file, and option texts that the dialog would have cut.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -19,6 +20,7 @@ namespace {
 
 const char* const kStateFile = "KVTAGIF1.DAT";
 constexpr int kDeadline = 120;  // seconds; only a hang comes near it
+constexpr int kRefusalDeadline = 10;  // seconds, for a refusal that comes before any plug-in is loaded
 
 // A 16 x 12 picture with a 4 x 4 box at (x, y), as binary PPM.
 void Picture(const std::string& path, int x, int y) {
@@ -239,6 +241,52 @@ TEST_F(AgifTargets, AFifoWithAReaderGetsTheGif) {
   ASSERT_EQ(lstat((dir / "pipe.gif").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(ListDir(dir.path), (std::vector<std::string>{"a.ppm", "b.ppm", "pipe.gif"}));
+}
+
+// An input image that is no plain file, named or in a folder, is told at once
+// as an unreadable one is: exit status 2 and its name. Nothing waits for a
+// FIFO's writer or a terminal's typing, and no frame is left out unsaid.
+TEST_F(AgifTargets, AnInputThatIsNoPlainFileIsToldAtOnce) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);  // nobody types on it
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string tty = ptsname(terminal);
+  ASSERT_EQ(mkfifo((dir / "pipe.ppm").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("pipe.ppm", (dir / "to-pipe.ppm").c_str()), 0);
+  for (const char* folder : {"gone", "fifo"}) {
+    ASSERT_EQ(mkdir((dir / folder).c_str(), 0700), 0);
+    for (const char* name : {"01.ppm", "02.ppm", "05.ppm"}) Picture(dir / folder + "/" + name, 1, 1);
+  }
+  ASSERT_EQ(symlink("nowhere.ppm", (dir / "gone/03.ppm").c_str()), 0);
+  Picture(dir / "gone/04.ppm", 9, 6);
+  Picture(dir / "fifo/03.ppm", 9, 6);
+  ASSERT_EQ(mkfifo((dir / "fifo/04.ppm").c_str(), 0600), 0);
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"build", "-q", "-o", "out.gif", "gone/"}, "gone/03.ppm: cannot open: No such file or directory"},
+      {{"build", "-q", "-o", "out.gif", "fifo"}, "fifo/04.ppm: is a FIFO, not an image file"},
+      {{"still", "-q", "-o", "out.gif", "pipe.ppm"}, "pipe.ppm: is a FIFO, not an image file"},
+      {{"motion", "-q", "pipe.ppm"}, "pipe.ppm: is a FIFO, not an image file"},
+      {{"build", "-q", "-o", "out.gif", "a.ppm", "pipe.ppm"}, "pipe.ppm: is a FIFO, not an image file"},
+      {{"build", "-q", "-o", "out.gif", "to-pipe.ppm", "b.ppm"}, "to-pipe.ppm: is a FIFO, not an image file"},
+      {{"still", "-q", "-o", "out.gif", tty}, tty + ": is a device, not an image file"},
+      {{"motion", "-q", tty}, tty + ": is a device, not an image file"},
+      {{"build", "-q", "-o", "out.gif", "a.ppm", tty}, tty + ": is a device, not an image file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    AgifRun run = RunAgifWithin(kRefusalDeadline, dir.path, c.args);
+    EXPECT_EQ(run.status, 2) << run.err;  // -1: it waited until the deadline
+    EXPECT_NE(run.err.find("agif: " + c.says), std::string::npos) << run.err;
+    EXPECT_FALSE(FileExists(dir / "out.gif"));
+    EXPECT_FALSE(FileExists(dir / kStateFile));
+    unlink((dir / "out.gif").c_str());
+    unlink((dir / kStateFile).c_str());
+  }
+  close(terminal);
 }
 
 // Only a plain file inside PALETTE/ is a palette.
