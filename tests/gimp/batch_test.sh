@@ -116,3 +116,20 @@ mkdir -p agif-moved
 cmp start/moved.gif agif-moved/moved.gif || fail "moved: the GIFs differ"
 gifsicle --info start/moved.gif | grep -q 'image #1 20x16 at 10,5' || fail "moved: frame 2 is not at the layer's place"
 echo "ok: moved"
+
+# A GIF named by a descriptor: GIMP hands the bridge only its own pipes, so no
+# number means a file to write. Each last Add Motion fails as for a file it
+# cannot open, keeps the stored frame, and GIMP carries on.
+mkdir state-fd
+echo "AGIF_STATE_DIR=$work/state-fd" >"$GIMP2_DIRECTORY/environ/agif.env"
+batch=()
+for n in 0 1 2 3 4 5 6 7 8 9 10 11 12; do
+  batch+=(-b "(let* ((a $(load rgb1)) (b $(load rgb2))) $(still a "/dev/fd/$n" 2 -1 "" "" "" "" -1 -1 "" "" "" "" "")
+              $(motion b "" "" -1 -1 "" "" -1 ""))")
+done
+(cd start && timeout 300 gimp-console-2.10 -i -d -f "${batch[@]}" -b '(gimp-quit 0)' >"$work/fd.log" 2>&1) ||
+  { cat "$work/fd.log" >&2; fail "descriptors: GIMP did not finish"; }
+grep -q 'Could not open file for writing' "$work/fd.log" || { cat "$work/fd.log" >&2; fail "descriptors: no motion was refused"; }
+grep -q 'batch command executed successfully' "$work/fd.log" && { cat "$work/fd.log" >&2; fail "descriptors: a GIF was written"; }
+[ -f state-fd/KVTAGIF1.DAT ] || fail "descriptors: the stored frame was lost"
+echo "ok: descriptors"
