@@ -373,6 +373,18 @@ TEST_F(StateFileTest, TheOpeningChecksTellDamageFirst) {
       {"another revision told before a foreign signature",
        withHeader(foreign, [](AnimHeader& h) { h.revision = 3; }), StateError::kOtherRevision},
       {"not a state file: header signature", foreign, StateError::kDamaged},
+      // The frame count's range, 2..99, in both revisions' checks.
+      {"99 frames", withHeader(good, [](AnimHeader& h) { h.numFrames = 99; }), StateError::kNone},
+      {"100 frames", withHeader(good, [](AnimHeader& h) { h.numFrames = 100; }), StateError::kDamaged},
+      {"2 frames", withHeader(good, [](AnimHeader& h) { h.numFrames = 2, h.framesStored = 1; }), StateError::kNone},
+      {"1 frame", withHeader(good, [](AnimHeader& h) { h.numFrames = 1, h.framesStored = 1; }), StateError::kDamaged},
+      {"99 frames, another revision", withHeader(good, [](AnimHeader& h) { h.numFrames = 99, h.revision = 1; }),
+       StateError::kOtherRevision},
+      {"100 frames, another revision", withHeader(good, [](AnimHeader& h) { h.numFrames = 100, h.revision = 1; }),
+       StateError::kDamaged},
+      {"1 frame, another revision",
+       withHeader(good, [](AnimHeader& h) { h.numFrames = 1, h.framesStored = 1, h.revision = 1; }),
+       StateError::kDamaged},
   };
   for (const Case& c : cases) {
     WriteState(c.bytes);
