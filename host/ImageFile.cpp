@@ -51,22 +51,25 @@ bool CheckImageSize(const std::string& path, uint64_t width, uint64_t height, ui
   return true;
 }
 
-bool ReadImageFile(const std::string& path, const ImageReadOptions& options, HostPicture& picture, std::string& error) {
-  picture = HostPicture{};
+std::FILE* OpenImageFile(const std::string& path, std::string& error) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     error = path + ": cannot open: " + std::strerror(errno);
-    return false;
+    return nullptr;
   }
   if (S_ISDIR(info.st_mode)) {
     error = path + ": is a directory, not an image file";
-    return false;
+    return nullptr;
   }
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = path + ": cannot open: " + std::strerror(errno);
-    return false;
-  }
+  if (file == nullptr) error = path + ": cannot open: " + std::strerror(errno);
+  return file;
+}
+
+bool ReadImageFile(const std::string& path, const ImageReadOptions& options, HostPicture& picture, std::string& error) {
+  picture = HostPicture{};
+  std::FILE* file = OpenImageFile(path, error);
+  if (file == nullptr) return false;
   uint8_t magic[8] = {};
   size_t got = std::fread(magic, 1, sizeof magic, file);
   bool ok = false;

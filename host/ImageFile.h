@@ -30,6 +30,10 @@ constexpr const char* kFormatsRead = "PNG, JPEG, binary PPM (P6) and PGM (P5)";
 // The AGIF_MAX_PIXELS setting (environment), or 2^27 when unset or not a positive number.
 uint64_t MaxPixelsSetting();
 
+// Opens `path` for reading as ReadImageFile does; null with `error` set (a
+// sentence that names the file) when it is missing, a folder or unreadable.
+std::FILE* OpenImageFile(const std::string& path, std::string& error);
+
 // Reads `path` into `picture`. On failure returns false and sets `error` to a
 // sentence that names the file and what is wrong with it.
 bool ReadImageFile(const std::string& path, const ImageReadOptions& options, HostPicture& picture, std::string& error);
