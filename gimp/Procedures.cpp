@@ -65,9 +65,11 @@ const char* const kDisposeNames[] = {"unspecified", "none", "background", "previ
 template <size_t N>
 std::vector<GimpParamDef> Defs(const FieldParam (&fields)[N]) {
   std::vector<GimpParamDef> defs;
-  for (const FieldParam& f : fields)
-    defs.push_back(GimpParamDef{f.kind == FIELD_TEXT || f.kind == FIELD_NAME ? GIMP_PDB_STRING : GIMP_PDB_INT32, const_cast<gchar*>(f.name),
+  for (const FieldParam& f : fields) {
+    const bool text = f.kind == FIELD_TEXT || f.kind == FIELD_NAME;
+    defs.push_back(GimpParamDef{text ? GIMP_PDB_STRING : GIMP_PDB_INT32, const_cast<gchar*>(f.name),
                                 const_cast<gchar*>(f.description)});
+  }
   return defs;
 }
 

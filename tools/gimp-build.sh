@@ -101,7 +101,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/agif-gimp-build-XXXXXX") || exit 1
 # GIMP takes a relative GIMP2_DIRECTORY from the home folder, and the bridge
 # wants the state folder's full path.
 [[ $work == /* ]] || work=$PWD/$work
-mkdir -p "$work/gimp/gradients" "$work/gimp/environ" "$work/state" "$work/images"  # GIMP saves a gradient at exit
+# GIMP saves a gradient in gradients/ at exit.
+mkdir -p "$work/gimp/gradients" "$work/gimp/environ" "$work/state" "$work/images"
 GIMP2_DIRECTORY="$work/gimp" bash "$here/tools/install-gimp.sh" "$build" >/dev/null || exit 1
 # The bridge takes a name as ISO-8859-1 text, a character a byte, so that
 # every name has a spelling in UTF-8 (scheme_text).
