@@ -7,7 +7,10 @@ const BridgeProcedure kMotionProcedure = {"plug-in-agif-add-motion", "agmotion.s
 
 namespace {
 
-enum FieldKind { FIELD_TEXT, FIELD_BOX, FIELD_DISPOSE };
+// A name is a text that names a file: GIMP's texts are UTF-8, and the
+// plug-in opens the name in GLib's file-name encoding (G_FILENAME_ENCODING),
+// which is the same bytes unless that setting names another.
+enum FieldKind { FIELD_TEXT, FIELD_NAME, FIELD_BOX, FIELD_DISPOSE };
 
 struct FieldParam {
   const char* name;
@@ -18,12 +21,12 @@ struct FieldParam {
 };
 
 const FieldParam kStillFields[] = {
-    {"file", FIELD_TEXT, "GIF file name", &FieldOptions::file, nullptr},
+    {"file", FIELD_NAME, "GIF file name", &FieldOptions::file, nullptr},
     {"frames", FIELD_TEXT, "Number of frames, 2..99", &FieldOptions::frames, nullptr},
     {"cycle", FIELD_BOX, "Cycle: 1 on, 0 off", nullptr, &FieldOptions::cycle},
     {"loops", FIELD_TEXT, "Number of loops, -1 for ever", &FieldOptions::loops, nullptr},
     {"delay", FIELD_TEXT, "Delay in milliseconds", &FieldOptions::delay, nullptr},
-    {"palette", FIELD_TEXT, "Palette name", &FieldOptions::palette, nullptr},
+    {"palette", FIELD_NAME, "Palette name", &FieldOptions::palette, nullptr},
     {"transparent-index", FIELD_TEXT, "Transparent index", &FieldOptions::transparentIndex, nullptr},
     {"remap", FIELD_BOX, "Remap: 1 on, 0 off", nullptr, &FieldOptions::remap},
     {"skip-similar-locals", FIELD_BOX, "Skip similar locals: 1 on, 0 off", nullptr,
@@ -46,14 +49,27 @@ const FieldParam kMotionFields[] = {
     {"comment", FIELD_TEXT, "Comment of the frame", &FieldOptions::comment, nullptr},
 };
 
+// A text that does not convert (not UTF-8, or a character the encoding
+// lacks) is taken as the bytes it is.
+std::string FileNameOf(const char* text) {
+  gsize length = 0;
+  gchar* bytes = g_filename_from_utf8(text, -1, nullptr, &length, nullptr);
+  if (bytes == nullptr) return text;
+  std::string name(bytes, length);
+  g_free(bytes);
+  return name;
+}
+
 const char* const kDisposeNames[] = {"unspecified", "none", "background", "previous"};
 
 template <size_t N>
 std::vector<GimpParamDef> Defs(const FieldParam (&fields)[N]) {
   std::vector<GimpParamDef> defs;
-  for (const FieldParam& f : fields)
-    defs.push_back(GimpParamDef{f.kind == FIELD_TEXT ? GIMP_PDB_STRING : GIMP_PDB_INT32, const_cast<gchar*>(f.name),
+  for (const FieldParam& f : fields) {
+    const bool text = f.kind == FIELD_TEXT || f.kind == FIELD_NAME;
+    defs.push_back(GimpParamDef{text ? GIMP_PDB_STRING : GIMP_PDB_INT32, const_cast<gchar*>(f.name),
                                 const_cast<gchar*>(f.description)});
+  }
   return defs;
 }
 
@@ -67,12 +83,13 @@ bool Read(const FieldParam (&fields)[N], int nparams, const GimpParam* params, F
   for (size_t i = 0; i < N; ++i) {
     const FieldParam& f = fields[i];
     const GimpParam& p = params[kFirstFieldParam + i];
-    if (f.kind == FIELD_TEXT) {
+    if (f.kind == FIELD_TEXT || f.kind == FIELD_NAME) {
       if (p.type != GIMP_PDB_STRING) {
         error = std::string("parameter ") + f.name + " must be a string";
         return false;
       }
-      if (p.data.d_string != nullptr && p.data.d_string[0] != '\0') out.*(f.text) = std::string(p.data.d_string);
+      if (p.data.d_string != nullptr && p.data.d_string[0] != '\0')
+        out.*(f.text) = f.kind == FIELD_NAME ? FileNameOf(p.data.d_string) : std::string(p.data.d_string);
       continue;
     }
     if (p.type != GIMP_PDB_INT32) {

@@ -504,6 +504,8 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       line.command = sub->get_name();
       if (sub != demo && sub != plugins) ApplyHostOptions(sub, raw, line.host);
       if (sub == build) ApplyBuildOptions(sub, raw, line.host.build);
+      for (const CLI::Option* option : sub->get_options())
+        if (option->count() > 0 && !option->get_lnames().empty()) line.optionsGiven.push_back("--" + option->get_lnames()[0]);
     }
   }
   for (BoxOption& box : raw.boxes)

@@ -423,13 +423,8 @@ std::vector<FrameRun> SplitLongRuns(const std::vector<FrameRun>& runs, long long
 
 }  // namespace
 
-int RunBuild(const CommandLine& line) {
-  // The host's workers share a few malloc arenas: a frame is made on one
-  // thread and freed on another, and with an arena for every worker the
-  // memory freed stays resident in each of them.
-  mallopt(M_ARENA_MAX, 3);
+int CheckBuildLine(const CommandLine& line, std::vector<std::string>& images) {
   const BuildOptions& options = line.host.build;
-  std::vector<std::string> images;
   std::string error;
   if (!ExpandImageFolders(line.images, images, error)) {
     Say(error);
@@ -458,12 +453,26 @@ int RunBuild(const CommandLine& line) {
       return kExitUsage;
     }
   }
+  if (options.fps && line.fields.delay) {
+    Say("--fps and --delay both set the delay; give one of them");
+    return kExitUsage;
+  }
+  return kExitDone;
+}
+
+int RunBuild(const CommandLine& line) {
+  // The host's workers share a few malloc arenas: a frame is made on one
+  // thread and freed on another, and with an arena for every worker the
+  // memory freed stays resident in each of them.
+  mallopt(M_ARENA_MAX, 3);
+  const BuildOptions& options = line.host.build;
+  std::vector<std::string> images;
+  const int refused = CheckBuildLine(line, images);
+  if (refused != kExitDone) return refused;
+  const int given = int(images.size());
+  std::string error;
   FieldOptions fields = line.fields;
   if (options.fps) {
-    if (fields.delay) {
-      Say("--fps and --delay both set the delay; give one of them");
-      return kExitUsage;
-    }
     std::string note;
     fields.delay = FpsDelay(*options.fps, note);
     PrintNote(note);

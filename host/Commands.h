@@ -30,11 +30,16 @@ struct CommandLine {
   std::vector<std::string> images;  // still and motion: one
   FieldOptions fields;
   HostOptions host;
+  std::vector<std::string> optionsGiven;  // the command's options on the line, by long name ("--delay")
 };
 
 int RunStill(const CommandLine& line);
 int RunMotion(const CommandLine& line);
 int RunBuild(const CommandLine& line);
+// build's refusals before it reads an image: folders become their images,
+// then the frame count, the GIF's name and options that do not go together
+// are checked. kExitDone with `images` filled, else the exit status (said why).
+int CheckBuildLine(const CommandLine& line, std::vector<std::string>& images);
 int RunDemo(const CommandLine& line);
 int RunPlugins(const CommandLine& line);
 

@@ -3,16 +3,37 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <iostream>
 #include <new>
 
 #include "anim/HandedDescriptors.h"
+#include "host/BuildPlan.h"
 #include "host/CommandLine.h"
 #include "host/Progress.h"
 
 namespace {
 
+// `agif --plan-to=FILE build ...` (BuildPlan.h). Its standard output stays
+// the caller's, which -o - names; help goes nowhere, and no plan is written.
+int Plan(int argc, char** argv) {
+  const std::string planFile = argv[1] + std::strlen(kPlanToOption);
+  argv[1] = argv[0];
+  CommandLine line;
+  std::streambuf* out = std::cout.rdbuf(nullptr);
+  const int status = ParseCommandLine(argc - 1, argv + 1, line);
+  std::cout.rdbuf(out);
+  if (status >= 0) return status;
+  if (line.command != "build") {
+    std::fprintf(stderr, "agif: %s goes with build only\n", kPlanToOption);
+    return kExitUsage;
+  }
+  return WriteBuildPlan(line, planFile);
+}
+
 int Run(int argc, char** argv) {
+  if (argc > 1 && std::strncmp(argv[1], kPlanToOption, std::strlen(kPlanToOption)) == 0) return Plan(argc, argv);
   CommandLine line;
   int status = ParseCommandLine(argc, argv, line);
   if (status >= 0) return status;

@@ -5,6 +5,10 @@
 # writes the same bytes as `agif build` with the same options for PNG, PGM
 # and PPM images (GIMP decodes JPEG its own way).
 #   tools/gimp-build.sh [-v] -o OUT.gif [field options of agif build] IMAGE...
+# agif takes the command line, as agif build takes it: the same refusals, and
+# -o - (or /dev/stdout) puts the GIF on standard output. What agif build does
+# to the images itself (--quality, --optimize, --fps, --resize, ...) is not
+# done through GIMP yet.
 # -v shows the GIF writer's trace line, as agif's -v does.
 # Exits 0 when the GIF is written, 1 with the plug-in's message when a call
 # fails, 2 on a bad command line. AGIF_BUILD_DIR names the build (default:
@@ -19,86 +23,62 @@ usage() {
   exit 2
 }
 
-# Every field starts unset: an empty text and -1 leave the dialog's field as it is.
-declare -A text=([file]="" [loops]="" [delay]="" [palette]="" [tidx]="" [maxc]="" [sizew]="" [sizeh]=""
-                 [cellc]="" [gifc]="" [x]="" [y]="" [comment]="")
-declare -A box=([cycle]=-1 [remap]=-1 [skip]=-1 [expand]=-1 [dispose]=-1)
-autocrop=1
-verbose=0
-images=()
-
-set_text() {
-  [ -n "$2" ] || usage "$1 needs a value (an empty text cannot be typed through GIMP)"
-  text[$1]=$2
-}
-
-args=("$@")
-n=${#args[@]}
-i=0
-while [ $i -lt $n ]; do
-  opt=${args[$i]}
-  i=$((i + 1))
-  inline=0
-  if [[ $opt == --*=* ]]; then
-    value=${opt#*=}
-    opt=${opt%%=*}
-    inline=1
-  fi
-  case "$opt" in
-    -o|--file|--loops|--delay|--palette|--transparent-index|--max-colors|--size-w|--size-h|--cell-comment|\
-    --gif-comment|--x|--y|--comment|--dispose)
-      if [ $inline -eq 0 ]; then
-        [ $i -lt $n ] || usage "$opt needs a value"
-        value=${args[$i]}
-        i=$((i + 1))
-      fi ;;
-  esac
-  case "$opt" in
-    -o|--file) set_text file "$value" ;;
-    --loops) set_text loops "$value" ;;
-    --delay) set_text delay "$value" ;;
-    --palette) set_text palette "$value" ;;
-    --transparent-index) set_text tidx "$value" ;;
-    --max-colors) set_text maxc "$value" ;;
-    --size-w) set_text sizew "$value" ;;
-    --size-h) set_text sizeh "$value" ;;
-    --cell-comment) set_text cellc "$value" ;;
-    --gif-comment) set_text gifc "$value" ;;
-    --x) set_text x "$value" ;;
-    --y) set_text y "$value" ;;
-    --comment) set_text comment "$value" ;;
-    --dispose)
-      case "$value" in
-        unspecified) box[dispose]=0 ;;
-        none) box[dispose]=1 ;;
-        background) box[dispose]=2 ;;
-        previous) box[dispose]=3 ;;
-        *) usage "--dispose takes unspecified, none, background or previous" ;;
-      esac ;;
-    --cycle) box[cycle]=1 ;;
-    --no-cycle) box[cycle]=0 ;;
-    --remap) box[remap]=1 ;;
-    --skip-similar-locals) box[skip]=1 ;;
-    --no-skip-similar-locals) box[skip]=0 ;;
-    --expand) box[expand]=1 ;;
-    --auto-crop) autocrop=1 ;;
-    --no-auto-crop) autocrop=0 ;;
-    -v|--verbose) verbose=1 ;;
-    -q|--quiet) ;;  # there is no progress bar
-    -*) usage "unknown option $opt" ;;
-    *) images+=("$opt") ;;
-  esac
-done
-
-[ -n "${text[file]}" ] || usage "the GIF file to write is needed: -o OUT.gif"
-count=${#images[@]}
-{ [ "$count" -ge 2 ] && [ "$count" -le 99 ]; } || usage "2 to 99 images are needed, one for each frame; $count given"
-for f in "${images[@]}"; do
-  [ -r "$f" ] || usage "$f: cannot be read"
-done
-for f in agif-gimp agstill.so agmotion.so libpm.so; do
+for f in agif agif-gimp agstill.so agmotion.so libpm.so; do
   [ -f "$build/bin/$f" ] || usage "$build/bin/$f is missing; build first"
 done
+
+# The plan: NUL-terminated NAME=VALUE entries (host/BuildPlan.h), read a byte
+# at a time, as names need not be UTF-8.
+declare -A field=()
+options=()
+images=()
+read_plan() {
+  local LC_ALL=C entry
+  while IFS= read -r -d '' entry; do
+    case ${entry%%=*} in
+      image) images+=("${entry#*=}") ;;
+      option) options+=("${entry#*=}") ;;
+      *) field[${entry%%=*}]=${entry#*=} ;;
+    esac
+  done
+}
+# agif writes the plan on descriptor 3; its standard output stays this
+# script's, as -o - names it.
+exec 4>&1
+read_plan < <("$build/bin/agif" --plan-to=/dev/fd/3 build "$@" 3>&1 >&4 4>&-; printf 'status=%d\0' $?)
+exec 4>&-
+[ "${field[status]:-1}" = 0 ] || exit "${field[status]:-1}"
+# No plan after status 0: agif was asked for its help.
+[ -n "${field[file]+set}" ] || usage "--help is not shown through GIMP yet; the options are agif build's (agif build --help)"
+
+for opt in "${options[@]}"; do
+  case $opt in
+    --quality|--dither|--shared-palette|--optimize|--fps|--resize|--scale|--transparent-color|--offset|\
+    --base-height|--interactive)
+      usage "$opt is not done through GIMP yet" ;;
+  esac
+done
+
+utf8() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; }
+
+# An empty text leaves the dialog's field as it is, and Script-Fu passes on
+# UTF-8 text only; the names of files (the GIF, the palette) go as any bytes.
+for name in file loops delay palette transparent-index max-colors size-w size-h cell-comment gif-comment x y comment; do
+  [ -n "${field[$name]+set}" ] || continue
+  [ -n "${field[$name]}" ] || usage "--$name needs a value (an empty text cannot be typed through GIMP)"
+  case $name in
+    file|palette) ;;
+    *) utf8 "${field[$name]}" || usage "--$name is not UTF-8 text, which GIMP cannot pass on" ;;
+  esac
+done
+case ${field[dispose]:-} in
+  unspecified) dispose=0 ;;
+  none) dispose=1 ;;
+  background) dispose=2 ;;
+  previous) dispose=3 ;;
+  *) dispose=-1 ;;  # as the dialog shows it
+esac
+count=${#images[@]}
 
 # A private folder for GIMP's settings, and one for the state file (as agif
 # build keeps its own); GIMP runs in the caller's folder, so GIF and palette
@@ -118,28 +98,81 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 work=$(mktemp -d "${TMPDIR:-/tmp}/agif-gimp-build-XXXXXX") || exit 1
-mkdir -p "$work/gimp/gradients" "$work/state"  # GIMP saves a gradient there at exit
+# GIMP takes a relative GIMP2_DIRECTORY from the home folder, and the bridge
+# wants the state folder's full path.
+[[ $work == /* ]] || work=$PWD/$work
+# GIMP saves a gradient in gradients/ at exit.
+mkdir -p "$work/gimp/gradients" "$work/gimp/environ" "$work/state" "$work/images"
 GIMP2_DIRECTORY="$work/gimp" bash "$here/tools/install-gimp.sh" "$build" >/dev/null || exit 1
+# The bridge takes a name as ISO-8859-1 text, a character a byte, so that
+# every name has a spelling in UTF-8 (scheme_text).
+echo "G_FILENAME_ENCODING=ISO-8859-1" >"$work/gimp/environ/agif-gimp-build.env"
 
-q() {  # a Scheme string literal
-  local s=${1//\\/\\\\}
-  s=${s//\"/\\\"}
-  printf '"%s"' "$s"
+bytes() {
+  local LC_ALL=C
+  echo "${#1}"
 }
 
+# A Scheme string literal in plain ASCII: Script-Fu reads \xHH back as that
+# byte. With `name`, a byte above 127 is first spelled as its ISO-8859-1
+# character (two bytes of UTF-8), for the bridge to turn back into the byte.
+scheme_text() {  # TEXT [name]
+  local LC_ALL=C text=$1 out='"' c code i
+  for ((i = 0; i < ${#text}; i++)); do
+    c=${text:i:1}
+    case $c in
+      [\"\\]) out+="\\$c" ;;
+      [\ -~]) out+=$c ;;
+      *)
+        printf -v code '%d' "'$c"
+        if [ "${2:-}" = name ] && [ "$code" -gt 127 ]; then
+          printf -v c '\\x%02x\\x%02x' $((0xc0 | code >> 6)) $((0x80 | (code & 0x3f)))
+        else
+          printf -v c '\\x%02x' "$code"
+        fi
+        out+=$c ;;
+    esac
+  done
+  printf '%s"' "$out"
+}
+text() { scheme_text "${field[$1]:-}" "${2:-}"; }  # a field's text, "" when not given
+
+# -o /dev/stdout (and -o -) would be GIMP's log: the GIF is written into the
+# private folder and copied out at the end.
+gif=${field[file]}
+[ "$gif" != /dev/stdout ] || gif=$work/stdout.gif
+if [ "$(bytes "$gif")" -gt 254 ]; then
+  echo "gimp-build: $gif is too long a name for the File Name field; set TMPDIR to a folder of a shorter name" >&2
+  exit 1
+fi
+
+# An image whose full name Script-Fu cannot pass on (not UTF-8) is opened
+# through a link of a plain name; its extension stays, for GIMP to choose by.
+extension() {
+  local LC_ALL=C
+  [[ $1 =~ \.[A-Za-z0-9]+$ ]] && printf '%s' "${BASH_REMATCH[0]}"
+}
 expr="(let* ("
 for i in "${!images[@]}"; do
-  path=$(realpath "${images[$i]}")
-  # An image GIMP cannot open is named in the log by this marker.
-  load="(gimp-file-load RUN-NONINTERACTIVE $(q "$path") $(q "$path"))"
-  expr+="(i$i (car (catch (error \"agif-gimp-build cannot open\" $(q "${images[$i]}")) $load))) (d$i (car (gimp-image-get-active-drawable i$i))) "
+  IFS= read -r -d '' path < <(realpath -z -- "${images[$i]}")
+  if ! utf8 "$path"; then
+    utf8 "$work" || { echo "gimp-build: $work is not UTF-8 text, which GIMP cannot open an image by; set TMPDIR to another folder" >&2; exit 1; }
+    ln -s -- "$path" "$work/images/$i$(extension "${images[$i]}")" || exit 1
+    path=$work/images/$i$(extension "${images[$i]}")
+  fi
+  path=$(scheme_text "$path")
+  # An image GIMP cannot open is named in the log by this marker and its number.
+  load="(gimp-file-load RUN-NONINTERACTIVE $path $path)"
+  expr+="(i$i (car (catch (error \"agif-gimp-build cannot open\" $i) $load))) (d$i (car (gimp-image-get-active-drawable i$i))) "
 done
-expr+=") (plug-in-agif-add-still RUN-NONINTERACTIVE i0 d0 $(q "${text[file]}") $(q "$count") ${box[cycle]} $(q "${text[loops]}") $(q "${text[delay]}") $(q "${text[palette]}") $(q "${text[tidx]}") ${box[remap]} ${box[skip]} $(q "${text[maxc]}") $(q "${text[sizew]}") $(q "${text[sizeh]}") $(q "${text[cellc]}") $(q "${text[gifc]}")) "
+expr+=") (plug-in-agif-add-still RUN-NONINTERACTIVE i0 d0 $(scheme_text "$gif" name) \"$count\" ${field[cycle]:--1} $(text loops) $(text delay) $(text palette name) $(text transparent-index) ${field[remap]:--1} ${field[skip-similar-locals]:--1} $(text max-colors) $(text size-w) $(text size-h) $(text cell-comment) $(text gif-comment)) "
+motion_fields=("$(text x)" "$(text y)" "${field[expand]:--1}" "$(text delay)" "$(text max-colors)" "$dispose" "$(text comment)")
 motion() {  # image index, auto-crop
-  echo "(plug-in-agif-add-motion RUN-NONINTERACTIVE i$1 d$1 $(q "${text[x]}") $(q "${text[y]}") $2 ${box[expand]} $(q "${text[delay]}") $(q "${text[maxc]}") ${box[dispose]} $(q "${text[comment]}"))"
+  local f=("${motion_fields[@]}")
+  echo "(plug-in-agif-add-motion RUN-NONINTERACTIVE i$1 d$1 ${f[0]} ${f[1]} $2 ${f[2]} ${f[3]} ${f[4]} ${f[5]} ${f[6]})"
 }
 for ((i = 1; i < count; i++)); do
-  if [ $autocrop -eq 1 ]; then
+  if [ "${field[auto-crop]:-1}" -eq 1 ]; then
     # A frame that shows nothing new against frame 1 is added again with
     # Auto-Crop off, so every frame keeps its place and timing (as agif build does).
     expr+="(if (catch #f $(motion $i 1) #t) #t $(motion $i 0)) "
@@ -157,11 +190,11 @@ gimp_pid=$!
 wait "$gimp_pid"
 status=$?
 gimp_pid=""
-[ $verbose -eq 0 ] || grep '^WrGIF' "$log" >&2
-unopened=$(sed -n 's/^Error: agif-gimp-build cannot open "\(.*\)" *$/\1/p' "$log" | head -1)
+[ "${field[verbose]:-0}" -eq 0 ] || grep '^WrGIF' "$log" >&2
+unopened=$(sed -n 's/^Error: agif-gimp-build cannot open \([0-9][0-9]*\).*$/\1/p' "$log" | head -1)
 if [ -n "$unopened" ]; then
   reason=$(awk '/^GIMP-Error: .* procedure .gimp-file-load.:$/ {getline; print; exit}' "$log")
-  echo "gimp-build: GIMP could not open $unopened${reason:+ ($reason)}" >&2
+  printf 'gimp-build: GIMP could not open %s%s\n' "${images[$unopened]}" "${reason:+ ($reason)}" >&2
   exit 1
 fi
 if [ $status -ne 0 ] || ! grep -q "^batch command executed successfully" "$log"; then
@@ -178,5 +211,8 @@ if [ $status -ne 0 ] || ! grep -q "^batch command executed successfully" "$log";
     grep -v '^$' "$log" | tail -5 >&2
   fi
   exit 1
+fi
+if [ "$gif" != "${field[file]}" ]; then
+  cat -- "$gif" || { echo "gimp-build: the GIF could not be written to standard output" >&2; exit 1; }
 fi
 exit 0

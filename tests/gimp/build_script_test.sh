@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tools/gimp-build.sh against agif build: the same options give the same
 # bytes (a frame with nothing new is added again with Auto-Crop off, as agif
-# build does), and a refused call makes it exit 1 with the plug-in's message.
+# build does) in the same place, a command line agif build refuses is refused
+# in its words, and a refused call makes it exit 1 with the plug-in's message.
 # The writer's trace only with -v; an image GIMP cannot open is named; a
 # signal leaves no private folder behind.
 source "$(dirname "$0")/gimp_common.sh"
@@ -28,6 +29,76 @@ for c in "${cases[@]}"; do
   cmp gimp.gif agif.gif || fail "the GIFs differ: $c"
   echo "ok: ${c}"
 done
+
+# The command line is agif build's: what it refuses, the script refuses with
+# the same words and exit status, and writes nothing.
+nl=$'\n'
+long=$(printf 'x%.0s' {1..270}).gif
+cp a.png a.keep
+refusals=(
+  '-o "$long" a.png b.png'           # longer than the File Name field
+  '-o out.gif a.png "c.png$nl"'      # no such image, though c.png is there
+  '-o a.png a.png b.png'             # the GIF would destroy an image
+  '-o out.gif --dely 3 a.png b.png'  # a slip, and what was meant
+)
+for c in "${refusals[@]}"; do
+  eval "args=($c)"
+  set +e
+  agif build "${args[@]}" >/dev/null 2>agif.err
+  want=$?
+  gimp_build "${args[@]}" >/dev/null 2>gimp.err
+  status=$?
+  set -e
+  [ $want -eq 2 ] || fail "agif build exited $want: $c"
+  [ $status -eq 2 ] || { cat gimp.err >&2; fail "gimp-build exited $status: $c"; }
+  cmp -s gimp.err agif.err || { diff agif.err gimp.err >&2; fail "not agif build's words: $c"; }
+  [ ! -e out.gif ] && [ ! -e "$long" ] && cmp -s a.png a.keep || fail "a refused call wrote: $c"
+  echo "ok: refused as agif build refuses: $c"
+done
+
+# Where the GIF goes is where agif build puts it, with agif build's bytes:
+# standard output for - and /dev/stdout (no file named -, nothing in GIMP's
+# log), a name that is not UTF-8, an image whose name ends in a newline (not
+# the image without it), a folder of images; TMPDIR may be a relative name.
+# TMPDIR | where | options and images
+fe=$'\xfe'
+cp b.png "d.png$nl"
+cp a.png d.png
+mkdir frames rel
+cp a.png frames/f1.png
+cp b.png frames/f2.png
+outputs=(
+  '"" stdout -o - a.png b.png'
+  '"" stdout -o /dev/stdout b.png a.png'
+  '"" "$fe.gif" -o "$fe.gif" a.png b.png'
+  '"" out.gif -o out.gif a.png "d.png$nl"'
+  '"" out.gif -o out.gif frames'
+  'rel out.gif -o out.gif a.png b.png'
+)
+with_tmpdir() {  # TMPDIR command...: the caller's TMPDIR when it is ""
+  local dir=$1
+  shift
+  if [ -n "$dir" ]; then TMPDIR=$dir "$@"; else "$@"; fi
+}
+for c in "${outputs[@]}"; do
+  eval "row=($c)"
+  dir=${row[0]} where=${row[1]} args=("${row[@]:2}")
+  rm -f -- agif.out gimp.out agif.gif out.gif -
+  with_tmpdir "$dir" agif build "${args[@]}" >agif.out 2>/dev/null || fail "agif build failed: $c"
+  [ "$where" = stdout ] || mv -- "$where" agif.gif
+  with_tmpdir "$dir" gimp_build "${args[@]}" >gimp.out 2>gimp.err || { cat gimp.err >&2; fail "gimp-build failed: $c"; }
+  if [ "$where" = stdout ]; then
+    [ -s agif.out ] || fail "agif build wrote nothing on standard output: $c"
+    cmp gimp.out agif.out || fail "not agif build's GIF on standard output: $c"
+    [ ! -e - ] || fail "a file named - was written: $c"
+  else
+    [ ! -s gimp.out ] || fail "gimp-build wrote on standard output: $c"
+    cmp -- "$where" agif.gif || fail "the GIFs differ: $c"
+  fi
+  [ -z "$(ls -A rel)" ] || fail "left in the relative TMPDIR: $(ls rel)"
+  echo "ok: written where agif build writes: $c"
+done
+rm -f -- agif.gif out.gif "$fe.gif"
 
 # A refusal: exit 1, the plug-in's message, no GIF.
 set +e
