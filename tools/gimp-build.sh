@@ -6,7 +6,7 @@
 # and PPM images (GIMP decodes JPEG its own way).
 #   tools/gimp-build.sh [-v] -o OUT.gif [field options of agif build] IMAGE...
 # agif takes the command line, as agif build takes it: the same refusals, and
-# -o - (or /dev/stdout) puts the GIF on standard output. What agif build does
+# -o - (or /dev/stdout, /dev/fd/N) puts the GIF on that descriptor. What agif build does
 # to the images itself (--quality, --optimize, --fps, --resize, ...) is not
 # done through GIMP yet.
 # -v shows the GIF writer's trace line, as agif's -v does.
@@ -14,6 +14,14 @@
 # fails, 2 on a bad command line. AGIF_BUILD_DIR names the build (default:
 # build beside this script's folder).
 set -uo pipefail
+# What the caller handed this script, before it opens anything: a GIF named
+# by a descriptor means one of these, as it does for agif.
+# (A stat of each, as listing the folder would open a descriptor of its own;
+# 255 is bash's, holding this script.)
+handed=" "
+for ((n = 0; n < 1024; n++)); do
+  if [ $n -ne 255 ] && [ -e "/proc/$$/fd/$n" ]; then handed+="$n "; fi
+done
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${AGIF_BUILD_DIR:-$here/build}
 
@@ -137,10 +145,41 @@ scheme_text() {  # TEXT [name]
 }
 text() { scheme_text "${field[$1]:-}" "${2:-}"; }  # a field's text, "" when not given
 
-# -o /dev/stdout (and -o -) would be GIMP's log: the GIF is written into the
-# private folder and copied out at the end.
+# The descriptor a GIF name stands for (/dev/stdout, /dev/fd/N, a link to
+# one ...), or nothing.
+descriptor_of() {
+  local name=$1 hop
+  for hop in 1 2 3 4 5 6 7 8 9 10; do
+    case $name in
+      /dev/stdin) echo 0; return ;;
+      /dev/stdout) echo 1; return ;;
+      /dev/stderr) echo 2; return ;;
+      /dev/fd/* | /proc/self/fd/* | "/proc/$$/fd/"*)
+        [[ ${name##*/} =~ ^[0-9]+$ ]] && echo "${name##*/}"
+        return ;;
+    esac
+    [ -L "$name" ] || return
+    local link
+    link=$(readlink -- "$name") || return
+    [[ $link == /* ]] || link=$(dirname -- "$name")/$link
+    name=$link
+  done
+}
+# A descriptor name would be one of GIMP's own: the GIF is written into the
+# private folder and copied out through the descriptor at the end (at its
+# offset, so `-o /dev/stdout >>log` appends). One the caller did not hand the
+# script is refused as agif refuses it.
 gif=${field[file]}
-[ "$gif" != /dev/stdout ] || gif=$work/stdout.gif
+fd=$(descriptor_of "$gif")
+if [ -n "$fd" ]; then
+  if [[ $handed != *" $fd "* ]]; then
+    # As Add Still tells a name that leads nowhere.
+    echo "GIF File name invalid." >&2
+    echo "agif: note: -o $gif: the file cannot be made there" >&2
+    exit 1
+  fi
+  gif=$work/descriptor.gif
+fi
 if [ "$(bytes "$gif")" -gt 254 ]; then
   echo "gimp-build: $gif is too long a name for the File Name field; set TMPDIR to a folder of a shorter name" >&2
   exit 1
@@ -212,7 +251,7 @@ if [ $status -ne 0 ] || ! grep -q "^batch command executed successfully" "$log";
   fi
   exit 1
 fi
-if [ "$gif" != "${field[file]}" ]; then
-  cat -- "$gif" || { echo "gimp-build: the GIF could not be written to standard output" >&2; exit 1; }
+if [ -n "$fd" ]; then
+  cat -- "$gif" >&"$fd" || { echo "gimp-build: the GIF could not be written to ${field[file]}" >&2; exit 1; }
 fi
 exit 0

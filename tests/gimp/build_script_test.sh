@@ -70,6 +70,8 @@ cp b.png frames/f2.png
 outputs=(
   '"" stdout -o - a.png b.png'
   '"" stdout -o /dev/stdout b.png a.png'
+  '"" stdout -o /dev/fd/1 a.png b.png'
+  '"" stdout -o /proc/self/fd/1 b.png a.png'
   '"" "$fe.gif" -o "$fe.gif" a.png b.png'
   '"" out.gif -o out.gif a.png "d.png$nl"'
   '"" out.gif -o out.gif frames'
@@ -99,6 +101,24 @@ for c in "${outputs[@]}"; do
   echo "ok: written where agif build writes: $c"
 done
 rm -f -- agif.gif out.gif "$fe.gif"
+
+# Any descriptor the caller handed, at its offset; one it did not is refused
+# as agif build refuses it.
+printf KEEP >agif.log
+agif build -o /dev/fd/7 a.png b.png 7>>agif.log 2>/dev/null || fail "agif build to /dev/fd/7 failed"
+printf KEEP >gimp.log
+gimp_build -o /dev/fd/7 a.png b.png 7>>gimp.log 2>gimp.err || { cat gimp.err >&2; fail "gimp-build to /dev/fd/7 failed"; }
+cmp gimp.log agif.log || fail "not agif build's bytes after what /dev/fd/7 held"
+set +e
+agif build -o /dev/fd/7 a.png b.png 2>agif.err
+agif_status=$?
+gimp_build -o /dev/fd/7 a.png b.png 2>gimp.err
+gimp_status=$?
+set -e
+[ $gimp_status -eq $agif_status ] || fail "a descriptor not handed: exit $gimp_status, agif build's $agif_status"
+cmp gimp.err agif.err || { cat gimp.err >&2; fail "a descriptor not handed is told otherwise than by agif build"; }
+rm -f agif.log gimp.log agif.err gimp.err
+echo "ok: descriptors"
 
 # A refusal: exit 1, the plug-in's message, no GIF.
 set +e
