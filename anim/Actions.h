@@ -1,11 +1,11 @@
-// The two actions that run when the dialog's OK button is pressed. Each returns
-// 1 when it is done (the dialog closes) and 0 when it refused (the dialog stays
-// open; the user has been told why).
+// The two actions that run when the dialog's OK button is pressed, on the
+// settings read from it and the host's request. Each returns its outcome;
+// showing its message is the dialog's (plugin/), and so is telling the host.
 #pragma once
 
-#include <cstdint>
-
+#include "anim/Outcome.h"
+#include "anim/Settings.h"
 #include "plugin/PluginApi.h"
 
-int32_t ApplyAGIF1(EffectRequest* request);  // Add Still
-int32_t ApplyAGIF2(EffectRequest* request);  // Add Motion
+ActionOutcome ApplyAGIF1(const StillSettings& settings, const EffectRequest* request);  // Add Still
+ActionOutcome ApplyAGIF2(const MotionSettings& settings, const EffectRequest* request);  // Add Motion

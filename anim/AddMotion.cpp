@@ -10,25 +10,12 @@
 #include "frame/CellColors.h"
 #include "frame/Geometry.h"
 #include "frame/Palette.h"
-#include "plugin/EffectDialogData.h"
-#include "plugin/Fields.h"
-#include "plugin/MessageBox.h"
 
-static bool CheckMotionSettings(const MotionSettings& s) {
-  if (!s.delay) {
-    ShowErrorMessage("Delay value is invalid;\nEnter 0..655350 milliseconds.\n(saved in 10 ms increments)");
-    return false;
-  }
-  if (!s.x || !s.y) {
-    ShowErrorMessage(
-        "Subimage position value(s) are invalid;\nEnter valid numbers or 0.\n(Values will be cropped at image edges)");
-    return false;
-  }
-  if (!s.maxColors) {
-    ShowErrorMessage("Max Colors invalid;\nEnter 4..256 or leave blank.");
-    return false;
-  }
-  return true;
+static ActionMessage CheckMotionSettings(const MotionSettings& s) {
+  if (!s.delay) return ActionMessage::kDelayInvalid;
+  if (!s.x || !s.y) return ActionMessage::kPositionInvalid;
+  if (!s.maxColors) return ActionMessage::kMaxColorsInvalid;
+  return ActionMessage::kNone;
 }
 
 // The disposal method: a later button wins; "Unspecified" leaves 0.
@@ -51,14 +38,22 @@ static Rect RepaintRectOf(const std::vector<CellRecord>& stored, Screen screen) 
   return RepaintRect(places, screen);
 }
 
-static int32_t ShowStateProblem(StateError error, const AnimHeader& header) {
-  ShowErrorMessage("%s", StateErrorText(error, header.numFrames).c_str());
-  return 0;
+// Only agmotion writes GIFs: agstill carries no assembly.
+static ActionOutcome AssemblyRefusal(AssemblyError error) {
+  ActionOutcome outcome;
+  switch (error) {
+    case AssemblyError::kNone: return outcome;
+    case AssemblyError::kStateDamaged: outcome.message = ActionMessage::kStateDamaged; break;
+    case AssemblyError::kGifNotOpen: outcome.message = ActionMessage::kGifNotOpen; break;
+    case AssemblyError::kGifIo: outcome.message = ActionMessage::kGifIo; break;
+  }
+  outcome.text = AssemblyErrorText(error);
+  return outcome;
 }
 
-int32_t ApplyAGIF2(EffectRequest* request) {
-  MotionSettings s = GetAGIF2Stuff(request);
-  if (!CheckMotionSettings(s)) return 0;
+ActionOutcome ApplyAGIF2(const MotionSettings& s, const EffectRequest* request) {
+  const ActionMessage refused = CheckMotionSettings(s);
+  if (refused != ActionMessage::kNone) return Refusal(refused);
 
   // The cell, top row first, at the typed position.
   int w = request->width;
@@ -70,16 +65,15 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   // The state file stays open and locked until this call is over, and must be
   // the animation that the dialog opened over (other calls may have added
   // frames to it meanwhile).
-  MotionDialogData& data = *static_cast<MotionDialogData*>(request->pluginData);
   StateFile file;
-  StateError error = OpenStateFile(file, data.stateFile);
+  StateError error = OpenStateFile(file, s.stateFile);
   if (error == StateError::kNone) error = CheckStateFile(file);
-  if (error == StateError::kNone && !IsAnimationSeen(data.animationAtStart, file)) error = StateError::kChanged;
-  if (error == StateError::kMissing && data.animationAtStart.valid) error = StateError::kChanged;
+  if (error == StateError::kNone && !IsAnimationSeen(s.animationAtStart, file)) error = StateError::kChanged;
+  if (error == StateError::kMissing && s.animationAtStart.valid) error = StateError::kChanged;
   if (error == StateError::kComplete) error = StateError::kChanged;
   std::vector<uint8_t> firstFrame24;
   if (error == StateError::kNone) error = ReadFirstFrame(file, firstFrame24);
-  if (error != StateError::kNone) return ShowStateProblem(error, file.header);
+  if (error != StateError::kNone) return StateRefusal(error, file.header.numFrames);
   const AnimHeader& header = file.header;
   const std::vector<CellRecord>& stored = file.cells;
   const int W = header.width;
@@ -114,8 +108,12 @@ int32_t ApplyAGIF2(EffectRequest* request) {
     h = kept.h;
   }
   if (colors.pixels8.empty() || !OverlapsScreen(x, y, w, h, W, H)) {
-    ShowErrorMessage("Subimage is fully cropped;\nIt was not added.");
-    return 1;
+    ActionOutcome notAdded = Refusal(ActionMessage::kFullyCropped);
+    notAdded.kind = OutcomeKind::kNotAdded;
+    notAdded.gifFileName = header.gifFileName;
+    notAdded.framesStored = header.framesStored;
+    notAdded.numFrames = header.numFrames;
+    return notAdded;
   }
   if (cropLeft != 0 || cropTop != 0 || w != fullW) {
     cell = CropImage24(cell.data(), fullW, cropLeft, cropTop, cropLeft + w - 1, cropTop + h - 1);
@@ -144,18 +142,22 @@ int32_t ApplyAGIF2(EffectRequest* request) {
   record.colorTable = colors.colorTable;
   record.comment = s.comment;
 
+  ActionOutcome done;
+  done.gifFileName = header.gifFileName;
+  done.framesStored = header.framesStored + 1;
+  done.numFrames = header.numFrames;
   if (header.framesStored + 1 < header.numFrames) {
     error = AppendCell(file, record, colors.pixels8.data());
-    return error == StateError::kNone ? 1 : ShowStateProblem(error, header);
+    if (error != StateError::kNone) return StateRefusal(error, header.numFrames);
+    done.kind = OutcomeKind::kStored;
+    return done;
   }
   // The last cell is never stored: the GIF is made from the stored cells and
   // this one, and only once it is in place does the state file go. Should
   // anything fail, the stored frames are as they were and "~Add" can be
   // pressed again once the cause is mended.
   const AssemblyError failure = AssembleAnimation(file, record, std::move(colors.pixels8));
-  if (failure != AssemblyError::kNone) {
-    ShowErrorMessage("%s", AssemblyErrorText(failure));
-    return 0;
-  }
-  return 1;
+  if (failure != AssemblyError::kNone) return AssemblyRefusal(failure);
+  done.kind = OutcomeKind::kWritten;
+  return done;
 }

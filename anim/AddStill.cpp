@@ -15,9 +15,6 @@
 #include "frame/Geometry.h"
 #include "frame/Palette.h"
 #include "frame/RegularFile.h"
-#include "plugin/EffectDialogData.h"
-#include "plugin/Fields.h"
-#include "plugin/MessageBox.h"
 
 // A name is good when the file can be read, or can be created. An existing
 // file is never opened for writing here, and a folder is not a file name. Only
@@ -62,47 +59,21 @@ static bool GifFileNameUsable(const std::string& name) {
   return false;
 }
 
-// The first check that fails shows its message; returns false then.
-static bool CheckStillSettings(const StillSettings& s, const EffectRequest& request) {
-  if (!GifFileNameUsable(s.gifFileName)) {
-    ShowErrorMessage("GIF File name invalid.");
-    return false;
-  }
-  if (!s.delay) {
-    ShowErrorMessage("Delay value is invalid;\nEnter 0..655350 milliseconds.\n(saved in 10 ms increments)");
-    return false;
-  }
-  if (s.paletteMissing) {
-    ShowErrorMessage("Palette not found;\nEnter a valid palette name.");
-    return false;
-  }
-  if (!s.numCycles) {
-    ShowErrorMessage("Number of Cycles value is invalid;\nEnter a number in 1..65535 or -1\nto loop forever.");
-    return false;
-  }
-  if (!s.sizeW || *s.sizeW > request.width || !s.sizeH || *s.sizeH > request.height) {
-    ShowErrorMessage("Size values invalid;\nShould be %d..%d and %d..%d\nor be left blank.", 1, request.width, 1,
-                     request.height);
-    return false;
-  }
-  if (s.paletteName.empty() && s.transIdx != -1) {
-    ShowErrorMessage("Transparent index specified\nwithout a palette name.");
-    return false;
-  }
-  if (!s.transIdx) {  // the field takes 0..199 only
-    ShowErrorMessage("Transparent index invalid;\nEnter 0..199 or leave blank.");
-    return false;
-  }
-  if (!s.maxColors) {
-    ShowErrorMessage("Max Colors invalid;\nEnter 4..256 or leave blank.");
-    return false;
-  }
-  return true;
+// The first check that fails, or none.
+static ActionMessage CheckStillSettings(const StillSettings& s, const EffectRequest& request) {
+  if (!GifFileNameUsable(s.gifFileName)) return ActionMessage::kGifFileNameInvalid;
+  if (!s.delay) return ActionMessage::kDelayInvalid;
+  if (s.paletteMissing) return ActionMessage::kPaletteNotFound;
+  if (!s.numCycles) return ActionMessage::kCyclesInvalid;
+  if (!s.sizeW || *s.sizeW > request.width || !s.sizeH || *s.sizeH > request.height)
+    return ActionMessage::kSizeInvalid;
+  if (s.paletteName.empty() && s.transIdx != -1) return ActionMessage::kTransIdxWithoutPalette;
+  if (!s.transIdx) return ActionMessage::kTransIdxInvalid;  // the field takes 0..199 only
+  if (!s.maxColors) return ActionMessage::kMaxColorsInvalid;
+  return ActionMessage::kNone;
 }
 
-int32_t ApplyAGIF1(EffectRequest* request) {
-  StillSettings s = GetAGIF1Stuff(request);
-
+ActionOutcome ApplyAGIF1(const StillSettings& s, const EffectRequest* request) {
   // The palette table; its transparent index follows its colour when compacted.
   ColorTable paletteTable{};
   int32_t transIdx = s.transIdx.value_or(-1);  // an invalid one is refused below
@@ -119,7 +90,8 @@ int32_t ApplyAGIF1(EffectRequest* request) {
     }
   }
 
-  if (!CheckStillSettings(s, *request)) return 0;
+  const ActionMessage refused = CheckStillSettings(s, *request);
+  if (refused != ActionMessage::kNone) return Refusal(refused, request->width, request->height);
 
   // Frame 1, top row first, within the size limit.
   int width = request->width;
@@ -170,10 +142,12 @@ int32_t ApplyAGIF1(EffectRequest* request) {
   record.comment = s.cellComment;
 
   swapRgb24(frame.data(), width, height);  // stored red first
-  const StillDialogData& data = *static_cast<const StillDialogData*>(request->pluginData);
-  if (CreateStateFile(data.stateFile, header, frame.data(), record, cell.pixels8.data()) != StateError::kNone) {
-    ShowErrorMessage("%s", kStateWriteFailedMessage);
-    return 0;
-  }
-  return 1;
+  const StateError error = CreateStateFile(s.stateFile, header, frame.data(), record, cell.pixels8.data());
+  if (error != StateError::kNone) return StateRefusal(error, header.numFrames);
+  ActionOutcome stored;
+  stored.kind = OutcomeKind::kStored;
+  stored.gifFileName = header.gifFileName;
+  stored.framesStored = 1;
+  stored.numFrames = header.numFrames;
+  return stored;
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "plugin/MessageBox.h"
+#include "plugin/TellOutcome.h"
 
 static void LoadSystemPointer(LONG id) { WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, id, FALSE)); }
 
@@ -22,11 +23,10 @@ static int32_t RunAction(const PluginKind& kind, EffectRequest* request) {
   try {
     return kind.apply(request);
   } catch (const std::bad_alloc&) {
-    ShowErrorMessage("Not enough memory for this image.");
+    return TellFailure(ActionMessage::kOutOfMemory, "Not enough memory for this image.");
   } catch (const std::exception& e) {
-    ShowErrorMessage("%s", e.what());
+    return TellFailure(ActionMessage::kOther, e.what());
   }
-  return 0;
 }
 
 // The dialogs create nothing besides their own window, so closing one needs

@@ -6,7 +6,7 @@
 
 #include "plugin/EffectDialogData.h"
 #include "plugin/PluginApi.h"
-#include "plugin/Settings.h"
+#include "anim/Settings.h"
 
 // The number rule of the dialog fields: "%d"-style conversion (leading blanks,
 // optional sign, digits; the rest ignored), then the range, then the blank rule:

@@ -91,5 +91,7 @@ MotionSettings GetAGIF2Stuff(EffectRequest* request) {
   data.maxColors = s.maxColors.value_or(data.maxColors);
 
   s.comment = data.comment;
+  s.stateFile = data.stateFile;
+  s.animationAtStart = data.animationAtStart;
   return s;
 }

@@ -9,6 +9,7 @@
 #include "plugin/Fields.h"
 #include "plugin/MessageBox.h"
 #include "plugin/PluginKind.h"
+#include "plugin/TellOutcome.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ void FillMotion(HWND hwnd, EffectRequest& request) {
   FillMotionDialog(hwnd, data, request);
 }
 
+int32_t ApplyMotion(EffectRequest* request) { return TellOutcome(ApplyAGIF2(GetAGIF2Stuff(request), request)); }
+
 // Refuses, with a message, a missing, damaged, finished or foreign animation,
 // and remembers the animation that the dialog opens over: "~Add" appends only
 // to that one.
@@ -31,7 +34,10 @@ bool AnimationInProgress(EffectRequest* request, ULONG& refusal) {
   StateError error = OpenStateFile(file, data.stateFile);
   if (error == StateError::kNone) error = CheckStateFile(file);
   if (error != StateError::kNone) {
-    refusal = ShowErrorMessage("%s", StateErrorText(error, file.header.numFrames).c_str());
+    ActionOutcome outcome = StateRefusal(error, file.header.numFrames);
+    outcome.kind = OutcomeKind::kNotOpened;
+    refusal = ShowErrorMessage("%s", outcome.text.c_str());
+    TellHost(outcome);
     return false;
   }
   data.animationAtStart = SeenAnimation(file);
@@ -49,6 +55,6 @@ const PluginKind kThisPlugin = {
     NewMotionData,                // newDialogData
     DeleteMotionData,             // deleteDialogData
     FillMotion,                   // fill
-    ApplyAGIF2,                   // apply: reads the fields with GetAGIF2Stuff
+    ApplyMotion,                  // apply: Add Motion on the fields GetAGIF2Stuff reads
     AnimationInProgress,          // mayOpen
 };

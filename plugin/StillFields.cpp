@@ -79,5 +79,6 @@ StillSettings GetAGIF1Stuff(EffectRequest* request) {
   s.gifFileName = data.gifFileName;
   s.cellComment = data.cellComment;
   s.gifComment = data.gifComment;
+  s.stateFile = data.stateFile;
   return s;
 }

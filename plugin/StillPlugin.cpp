@@ -8,6 +8,7 @@
 #include "plugin/DLGAGIF1.h"
 #include "plugin/Fields.h"
 #include "plugin/PluginKind.h"
+#include "plugin/TellOutcome.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ void FillStill(HWND hwnd, EffectRequest& request) {
   FillStillDialog(hwnd, data);
 }
 
+int32_t ApplyStill(EffectRequest* request) { return TellOutcome(ApplyAGIF1(GetAGIF1Stuff(request), request)); }
+
 }  // namespace
 
 const PluginKind kThisPlugin = {
@@ -36,6 +39,6 @@ const PluginKind kThisPlugin = {
     NewStillData,                // newDialogData
     DeleteStillData,             // deleteDialogData
     FillStill,                   // fill
-    ApplyAGIF1,                  // apply: reads the fields with GetAGIF1Stuff
+    ApplyStill,                  // apply: Add Still on the fields GetAGIF1Stuff reads
     nullptr,                     // mayOpen: always
 };

@@ -1,10 +1,12 @@
-// The values read from the two dialogs when OK is pressed.
+// What the two actions act on: the values read from their dialogs when OK is
+// pressed, and where the animation is kept.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "anim/StateFile.h"
 #include "frame/Palette.h"
 
 // A number field as read: the number typed, or the field's blank value when
@@ -29,6 +31,7 @@ struct StillSettings {
   NumberEntry sizeH = 0;
   std::string cellComment;
   std::string gifComment;
+  StateFileAccess stateFile;
 };
 
 struct MotionSettings {
@@ -43,4 +46,6 @@ struct MotionSettings {
   int32_t restoreBackground = 0;
   int32_t restorePrevious = 0;
   std::string comment;
+  StateFileAccess stateFile;
+  AnimationSeen animationAtStart;  // what the dialog opened over: "~Add" appends only to that one
 };
