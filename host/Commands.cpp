@@ -111,7 +111,7 @@ int Report(const EffectOutcome& outcome, const HostOptions& host, bool printMess
 // Report, and after the messages the host's notes on what they mean here.
 int Told(const EffectOutcome& outcome, const CommandLine& line, const FieldOptions& fields) {
   const int status = Report(outcome, line.host);
-  for (const std::string& hint : MessageHints(outcome.messages, line.command, fields)) Say(hint);
+  for (const std::string& hint : MessageHints(outcome.actions, line.command, fields)) Say(hint);
   return status;
 }
 
@@ -142,23 +142,10 @@ std::string InputNamedBy(const std::string& out, const std::vector<std::string>&
 
 }  // namespace
 
-// What an Add Still that went through stored: frame 1 of the animation its
-// dialog was confirmed with. A person's dialog is not recorded: the new state
-// file tells it then.
-static std::optional<AnimationState> StillStored(const CommandLine& line) {
-  const std::vector<PmRecordedDialog>& dialogs = PmScriptedDialogs();
-  if (line.host.interactive || dialogs.empty()) {
-    std::optional<AnimationState> now = AnimationInProgress();
-    if (now) now->framesStored = 1;
-    return now;
-  }
-  AnimationState stored;
-  stored.framesStored = 1;
-  for (const PmControlView& control : dialogs.back().finalView.controls) {
-    if (control.id == kStillFrames) stored.numFrames = int(control.spinValue);
-    if (control.id == kStillFile) stored.gifFileName = control.text;
-  }
-  return stored;
+// What the call stored, as its last action reported it.
+static std::optional<AnimationState> Stored(const EffectOutcome& outcome) {
+  if (outcome.actions.empty()) return std::nullopt;
+  return outcome.actions.back().animation;
 }
 
 int RunStill(const CommandLine& line) {
@@ -189,7 +176,7 @@ int RunStill(const CommandLine& line) {
     return status;
   }
   if (before) Say(ReplacedNote(*before));
-  if (!line.host.quiet) PrintNote(StoredNote(StillStored(line)));
+  if (!line.host.quiet) PrintNote(StoredNote(Stored(outcome)));
   return status;
 }
 
@@ -216,11 +203,7 @@ int RunMotion(const CommandLine& line) {
   const EffectOutcome outcome =
       RunEffect(*motion, picture, PlacementOf(line, picture), MotionScript(line.fields, autoCrop), 1, UserOf(line));
   const int status = Told(outcome, line, told);
-  if (status == kExitDone && !line.host.quiet && outcome.atWorkDone) {
-    AnimationState stored = *outcome.atWorkDone;
-    ++stored.framesStored;
-    PrintNote(StoredNote(stored));
-  }
+  if (status == kExitDone && !line.host.quiet) PrintNote(StoredNote(Stored(outcome)));
   return status;
 }
 

@@ -8,6 +8,7 @@
 #include "anim/StateFile.h"
 
 #include "host/FieldScript.h"
+#include "pm/ActionChannel.h"
 #include "host/Progress.h"
 #include "host/StderrCapture.h"
 #include "pm/terminal/TerminalFrontEnd.h"
@@ -35,56 +36,13 @@ EffectRequest BuildEffectRequest(const LoadedPlugin& plugin, const HostPicture& 
 
 namespace {
 
-// The call under way (one at a time): its progress goes on to the host's
-// callback, and the first "done" of its image work takes a look at the
-// animation. The plug-in reports it holding the state file's lock, before it
-// stores anything, so what it sees is what this call adds to.
-struct CallInProgress {
-  ReportProgressFn forward = nullptr;
-  bool watching = false;
-  std::optional<AnimationState> atWorkDone;
-};
-CallInProgress gCall;
-
-int32_t ReportProgressOfCall(int32_t percent, uint32_t progressContext) {
-  if (percent == -1 && gCall.watching) {
-    gCall.watching = false;
-    gCall.atWorkDone = AnimationInProgress();
-  }
-  return gCall.forward(percent, progressContext);
-}
-
-// A pointer that the dialog never sets: after the call the pointer tells how
-// the dialog ended. OK sets the wait pointer and, once its action has gone
-// through, the arrow; Cancel and closing the window set none.
-constexpr LONG kHostPointer = 2;
-
-// What the host can see of the animation file in the current directory. At the
-// terminal the message boxes go to the person, so an OK that stored nothing (a
-// fully cropped frame) shows only as a file left as it was.
-struct FileStamp {
-  bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  struct timespec modified {};
-};
-
-FileStamp StampOf(const char* path) {
-  FileStamp stamp;
-  struct stat info {};
-  if (stat(path, &info) != 0) return stamp;
-  stamp.exists = true;
-  stamp.device = info.st_dev;
-  stamp.inode = info.st_ino;
-  stamp.size = info.st_size;
-  stamp.modified = info.st_mtim;
-  return stamp;
-}
-
-bool SameStamp(const FileStamp& a, const FileStamp& b) {
-  return a.exists && b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size &&
-         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+// The action channel's sink for the time of a call.
+void CollectAction(void* context, const PmActionReport* report) {
+  ReportedAction action;
+  action.kind = static_cast<OutcomeKind>(report->kind);
+  action.message = static_cast<ActionMessage>(report->message);
+  action.animation = AnimationState{report->gifFileName, report->framesStored, report->numFrames};
+  static_cast<std::vector<ReportedAction>*>(context)->push_back(std::move(action));
 }
 
 void NoteFieldTrouble(const std::vector<PmScriptAction>& script, const PmDialogView& view,
@@ -118,33 +76,26 @@ EffectOutcome RunEffect(const LoadedPlugin& plugin, const HostPicture& picture, 
     steps.push_back(PmScriptAction{PM_CLOSE, 0, "", 0});
     PmScriptedInstall(steps);
   }
-  const char* stateFolder = std::getenv(kStateFolderSetting);  // a build's private folder
-  const std::string statePath = std::string(stateFolder && *stateFolder == '/' ? stateFolder : ".") + "/" + kStateFileName;
-  const FileStamp before = StampOf(statePath.c_str());
-  WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, kHostPointer, FALSE));
   StderrCapture capture;
   bool captured = BeginStderrCapture(capture);
-  gCall = CallInProgress{request.ReportProgress, true, std::nullopt};
-  request.ReportProgress = ReportProgressOfCall;
+  PmSetActionSink(CollectAction, &outcome.actions);
   outcome.result = plugin.entry(&request);
-  request.ReportProgress = gCall.forward;
-  outcome.atWorkDone = gCall.atWorkDone;
-  gCall = CallInProgress{};
+  PmSetActionSink(nullptr, nullptr);
   if (captured) outcome.diagnostics = EndStderrCapture(capture);
   request.ReportProgress(-1, progressContext);  // the bar never outlives the call
-  const LONG pointer = PmCurrentSystemPointer();
-  if (user == USER_TERMINAL) {
-    outcome.closedByOk = outcome.result == 0 && pointer == SPTR_ARROW;
-    outcome.okRefused = outcome.result == 0 && pointer == SPTR_WAIT;
-    outcome.nothingStored = outcome.closedByOk && SameStamp(before, StampOf(statePath.c_str()));
-    return outcome;
-  }
+  // How the call ended, as its actions reported it: OK closed the dialog when
+  // the last one went through; a refusal before the dialog opened is no OK.
+  for (const ReportedAction& action : outcome.actions)
+    if (action.kind == OutcomeKind::kRefused) outcome.okRefused = true;
+  const ReportedAction* last = outcome.actions.empty() ? nullptr : &outcome.actions.back();
+  outcome.closedByOk = last != nullptr && (last->kind == OutcomeKind::kStored || last->kind == OutcomeKind::kWritten ||
+                                           last->kind == OutcomeKind::kNotAdded);
+  if (outcome.closedByOk) outcome.okRefused = false;
+  outcome.nothingStored = outcome.closedByOk && last->kind == OutcomeKind::kNotAdded;
+  if (user == USER_TERMINAL) return outcome;
   for (const PmRecordedMessageBox& box : PmScriptedMessageBoxes()) outcome.messages.push_back(box.text);
   const std::vector<PmRecordedDialog>& dialogs = PmScriptedDialogs();
   outcome.dialogs = dialogs.size();
-  outcome.closedByOk = outcome.dialogs > 0 && PmScriptedPendingActions() > 0;
-  outcome.okRefused = outcome.dialogs > 0 && !outcome.closedByOk && pointer == SPTR_WAIT;
-  outcome.nothingStored = outcome.closedByOk && SameStamp(before, StampOf(statePath.c_str()));
   for (const PmRecordedDialog& dialog : dialogs) NoteFieldTrouble(script, dialog.finalView, outcome.notes);
   for (const PmScriptAction& rejected : PmScriptedRejectedActions())
     if (rejected.kind != PM_CLOSE)

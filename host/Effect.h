@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/Outcome.h"
 #include "host/AnimationState.h"
 #include "host/HostPicture.h"
 #include "host/PluginLoader.h"
@@ -20,6 +21,13 @@ struct HostPlacement {
   std::optional<int32_t> baseHeight;  // unset: the picture's own height
 };
 
+// One report of the plug-in's action channel.
+struct ReportedAction {
+  OutcomeKind kind = OutcomeKind::kRefused;
+  ActionMessage message = ActionMessage::kNone;
+  AnimationState animation;  // what the frame was stored in (kStored, kWritten, kNotAdded)
+};
+
 struct EffectOutcome {
   int32_t result = 0;                 // what PluginEntryPoint returned: 0 when its dialog ran
   std::vector<std::string> messages;  // the message boxes shown, in order (scripted only)
@@ -29,10 +37,9 @@ struct EffectOutcome {
   bool nothingStored = false;         // OK closed the dialog but the state file is as it was
   std::string diagnostics;            // what the plug-in wrote on standard error meanwhile
   std::vector<std::string> notes;     // fields the dialog cut at its limit or could not take
-  // The animation as the plug-in found it when its image work was done,
-  // holding the state file's lock (unset when it got that far in no
-  // animation): Add Motion then adds frame framesStored + 1.
-  std::optional<AnimationState> atWorkDone;
+  // How each action ended, in order, as the plug-in reported it on the
+  // action channel (a refusal before the dialog opened included).
+  std::vector<ReportedAction> actions;
 };
 
 // Who fills the dialog: the script alone, or a person (at the terminal, or in

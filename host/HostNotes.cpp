@@ -64,26 +64,40 @@ std::string PaletteHint(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> MessageHints(const std::vector<std::string>& messages, const std::string& command,
+std::vector<std::string> MessageHints(const std::vector<ReportedAction>& actions, const std::string& command,
                                       const FieldOptions& fields) {
   std::vector<std::string> hints;
-  for (const std::string& message : messages) {
+  for (const ReportedAction& action : actions) {
     std::string hint;
-    if (StartsWith(message, "GIF File name invalid.") && fields.file)
-      hint = FileNameHint(*fields.file);
-    else if (StartsWith(message, "Could not open file for writing") && fields.file)
-      hint = FolderHint(*fields.file);
-    else if (StartsWith(message, "File i/o error") && fields.file)
-      hint = "note: the GIF could not be written to " + *fields.file +
-             " (is the disk full, or did the program reading the pipe stop?)";
-    else if (StartsWith(message, "Palette not found;") && fields.palette)
-      hint = PaletteHint(*fields.palette);
-    else if (command == "motion" && StartsWith(message, "Subimage is fully cropped;"))
-      hint = "note: nothing of the frame is left after Auto-Crop: it equals frame 1, or it lies off the screen; "
-             "--no-auto-crop stores it anyway";
-    else if (command == "motion" && StartsWith(message, "You have not defined the GIF image;"))
-      hint = "note: there is no animation in progress here (no KVTAGIF1.DAT); start one with "
-             "`agif still -o OUT.gif -n FRAMES IMAGE` first";
+    switch (action.message) {
+      case ActionMessage::kGifFileNameInvalid:
+        if (fields.file) hint = FileNameHint(*fields.file);
+        break;
+      case ActionMessage::kGifNotOpen:
+        if (fields.file) hint = FolderHint(*fields.file);
+        break;
+      case ActionMessage::kGifIo:
+        if (fields.file)
+          hint = "note: the GIF could not be written to " + *fields.file +
+                 " (is the disk full, or did the program reading the pipe stop?)";
+        break;
+      case ActionMessage::kPaletteNotFound:
+        if (fields.palette) hint = PaletteHint(*fields.palette);
+        break;
+      case ActionMessage::kFullyCropped:
+        if (command == "motion")
+          hint = "note: nothing of the frame is left after Auto-Crop: it equals frame 1, or it lies off the screen";
+        // Only Auto-Crop can be told to store it anyway.
+        if (command == "motion" && fields.autoCrop.value_or(true)) hint += "; --no-auto-crop stores it anyway";
+        break;
+      case ActionMessage::kNoAnimation:
+        if (command == "motion")
+          hint = "note: there is no animation in progress here (no KVTAGIF1.DAT); start one with "
+                 "`agif still -o OUT.gif -n FRAMES IMAGE` first";
+        break;
+      default:
+        break;
+    }
     if (!hint.empty()) hints.push_back(hint);
   }
   return hints;

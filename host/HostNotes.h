@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "host/AnimationState.h"
+#include "host/Effect.h"
 #include "host/FieldScript.h"
 
 
-// Notes that tell why the plug-in's `messages` came, for the `command` (still,
-// motion, build) with `fields`; one line each, without the "agif: " prefix.
-std::vector<std::string> MessageHints(const std::vector<std::string>& messages, const std::string& command,
+// Notes that tell why the plug-in's actions were refused as they were, for
+// the `command` (still, motion, build) with `fields`; one line each, without
+// the "agif: " prefix.
+std::vector<std::string> MessageHints(const std::vector<ReportedAction>& actions, const std::string& command,
                                       const FieldOptions& fields);
 
 // After a successful call: "frame k of n stored", or, when k is n, that the

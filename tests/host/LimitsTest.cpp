@@ -2,6 +2,7 @@
 // first one refused, so that a limit moved by one is caught.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -98,6 +99,10 @@ TEST_P(LimitTest, TheEdgeIsWhereItIsSaid) {
   }
   AgifRun run = RunAgif(dir.path, c.call);
   EXPECT_EQ(run.status, c.status) << run.err;
+  // A hint never suggests the option that was given.
+  if (std::find(c.call.begin(), c.call.end(), "--no-auto-crop") != c.call.end()) {
+    EXPECT_EQ(run.err.find("--no-auto-crop stores it anyway"), std::string::npos) << run.err;
+  }
   if (c.frames < 0 && c.totalDelay < 0) return;
   DecodedGif gif = DecodeGifFile(dir / "out.gif");
   ASSERT_TRUE(gif.ok) << gif.error;
