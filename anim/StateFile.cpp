@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "anim/TempFiles.h"
+#include "plugin/Limits.h"
 
 namespace {
 
@@ -169,17 +170,20 @@ int OpenLocked(const std::string& path, bool& writable) {
   return -1;
 }
 
+// Either revision's frame count: what the spin button takes.
+static bool FrameCountInRange(const AnimHeader& h) { return h.numFrames >= kMinFrames && h.numFrames <= kMaxFrames; }
+
 // The damage tests: counts in range, the signatures, frame 1 and every stored
 // cell present in full with sane sizes. Fills the cell index. Nothing is
 // allocated from the file's sizes before they have been checked against its
 // length.
 StateError WalkStateFile(StateFile& file, bool headerSigned) {
   const AnimHeader& h = file.header;
-  if (h.numFrames < 2 || h.numFrames > 99) return StateError::kDamaged;
+  if (!FrameCountInRange(h)) return StateError::kDamaged;
   if (h.framesStored < 1 || h.framesStored > h.numFrames) return StateError::kDamaged;
   if (!headerSigned) return StateError::kDamaged;
-  if (h.width <= 0 || h.height <= 0 || h.width > 65535 || h.height > 65535) return StateError::kDamaged;
-  if (h.numCols < 1 || h.numCols > 256) return StateError::kDamaged;
+  if (h.width <= 0 || h.height <= 0 || h.width > kMaxSide || h.height > kMaxSide) return StateError::kDamaged;
+  if (h.numCols < 1 || h.numCols > kMaxColorLimit) return StateError::kDamaged;
   if (h.sizeW < 0 || h.sizeH < 0) return StateError::kDamaged;  // a size limit is 0 (none) or positive
   int64_t length = FileLength(file.fd);
   int64_t pos = static_cast<int64_t>(kAnimHeaderSize) + FirstFrameBytes(h);
@@ -192,8 +196,8 @@ StateError WalkStateFile(StateFile& file, bool headerSigned) {
       return StateError::kDamaged;
     if (memcmp(bytes, kCellSignature, 12) != 0) return StateError::kDamaged;
     CellRecord cell = DecodeCellRecord(bytes);
-    if (cell.w <= 0 || cell.h <= 0 || cell.w > 65535 || cell.h > 65535) return StateError::kDamaged;
-    if (cell.numCols < 1 || cell.numCols > 256 || cell.disposal < 0 || cell.disposal > 3) return StateError::kDamaged;
+    if (cell.w <= 0 || cell.h <= 0 || cell.w > kMaxSide || cell.h > kMaxSide) return StateError::kDamaged;
+    if (cell.numCols < 1 || cell.numCols > kMaxColorLimit || cell.disposal < 0 || cell.disposal > 3) return StateError::kDamaged;
     // Transparent pixels hold the value numCols, which must fit in a byte.
     if (cell.transparent == 1 && cell.numCols > 255) return StateError::kDamaged;
     pos += static_cast<int64_t>(kCellRecordSize);
@@ -367,8 +371,7 @@ StateError OpenStateFile(StateFile& file, const StateFileAccess& access) {
 
 StateError CheckStateFile(StateFile& file) {
   const AnimHeader& h = file.header;
-  if (h.numFrames < 2 || h.numFrames > 99 || h.framesStored < 1 || h.framesStored > h.numFrames)
-    return StateError::kDamaged;
+  if (!FrameCountInRange(h) || h.framesStored < 1 || h.framesStored > h.numFrames) return StateError::kDamaged;
   // Another revision may lay its cells out otherwise: only its counts are read.
   if (h.revision == kStateRevision) {
     StateError walked = WalkStateFile(file, HeaderSigned(file.fd));

@@ -387,7 +387,7 @@ std::string FrameCountHint(int count) {
 }
 
 // The longest delay a GIF frame stores: 65535 hundredths.
-constexpr long long kLongestDelayMs = 655350;
+constexpr long long kLongestDelayMs = kMaxDelayMs;
 
 std::string DelayText(long long ms) { return std::to_string(std::min(ms, kLongestDelayMs)); }
 

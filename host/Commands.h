@@ -7,14 +7,15 @@
 #include "host/BuildOptions.h"
 #include "host/Effect.h"
 #include "host/FieldScript.h"
+#include "plugin/Limits.h"
 
 // Exit status.
 constexpr int kExitDone = 0;     // the action did what was asked
 constexpr int kExitRefused = 1;  // a message box was shown, the dialog was cancelled, or a plug-in failed
 constexpr int kExitUsage = 2;    // bad command line or unreadable image
 
-constexpr int kMinBuildImages = 2;
-constexpr int kMaxBuildImages = 99;
+constexpr int kMinBuildImages = kMinFrames;
+constexpr int kMaxBuildImages = kMaxFrames;
 
 struct HostOptions {
   HostPlacement placement;

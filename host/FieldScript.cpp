@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "host/DialogControls.h"
+#include "plugin/Limits.h"
 
 namespace {
 
@@ -27,22 +28,22 @@ struct ControlOption {
 };
 
 const ControlOption kControlOptions[] = {
-    {kStillFile, "--file", 254},
-    {kStillFrames, "--frames", 3},
-    {kStillLoops, "--loops", 7},
-    {kStillDelay, "--delay", 7},
-    {kStillPalette, "--palette", 63},
-    {kStillTransparentIndex, "--transparent-index", 4},
-    {kStillMaxColors, "--max-colors", 4},
-    {kStillSizeW, "--size-w", 7},
-    {kStillSizeH, "--size-h", 7},
-    {kStillCellComment, "--cell-comment", 254},
-    {kStillGifComment, "--gif-comment", 254},
-    {kMotionX, "--x", 5},
-    {kMotionY, "--y", 5},
-    {kMotionDelay, "--delay", 7},
-    {kMotionMaxColors, "--max-colors", 4},
-    {kMotionComment, "--comment", 256},
+    {kStillFile, "--file", kFileNameChars},
+    {kStillFrames, "--frames", kFramesChars},
+    {kStillLoops, "--loops", kBigNumberChars},
+    {kStillDelay, "--delay", kBigNumberChars},
+    {kStillPalette, "--palette", kPaletteBuffer - 1},
+    {kStillTransparentIndex, "--transparent-index", kSmallNumberChars},
+    {kStillMaxColors, "--max-colors", kSmallNumberChars},
+    {kStillSizeW, "--size-w", kBigNumberChars},
+    {kStillSizeH, "--size-h", kBigNumberChars},
+    {kStillCellComment, "--cell-comment", kStillCommentChars},
+    {kStillGifComment, "--gif-comment", kStillCommentChars},
+    {kMotionX, "--x", kPositionChars},
+    {kMotionY, "--y", kPositionChars},
+    {kMotionDelay, "--delay", kBigNumberChars},
+    {kMotionMaxColors, "--max-colors", kSmallNumberChars},
+    {kMotionComment, "--comment", kMotionCommentChars},
 };
 
 const ControlOption* ControlOptionOf(unsigned id) {
@@ -113,7 +114,7 @@ std::string FieldOptionTrouble(const FieldOptions& fields) {
   if (fields.frames) {
     const std::string& n = *fields.frames;
     bool number = !n.empty() && n.size() <= 2 && n.find_first_not_of("0123456789") == std::string::npos;
-    if (!number || std::stoi(n) < 2 || std::stoi(n) > 99)
+    if (!number || std::stoi(n) < kMinFrames || std::stoi(n) > kMaxFrames)
       return "--frames takes a number of frames from 2 to 99, not \"" + n + "\"";
   }
   std::string trouble = TooLong(StillScript(fields));
@@ -156,4 +157,10 @@ std::string LoopsNote(const std::optional<std::string>& loops) {
   if (!loops || !LeadingNumber(*loops, count) || count != 0) return "";
   return "note: --loops is how many times the animation repeats, 1..65535, so 0 is not taken; --loops -1 repeats it "
          "for ever, and --no-cycle plays it once";
+}
+
+int ColorLimitOfField(const std::optional<std::string>& text) {
+  long long value = 0;
+  if (!text || !LeadingNumber(*text, value) || value < kMinColorLimit || value > kMaxColorLimit) return kMaxColorLimit;
+  return int(value);
 }

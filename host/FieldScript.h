@@ -37,6 +37,9 @@ std::string FieldOptionTrouble(const FieldOptions& fields);
 // The delay in milliseconds as the dialog will read it ("%d": leading blanks,
 // a sign, digits, the rest ignored); false when the text holds no number.
 bool LeadingNumber(const std::string& text, long long& value);
+// The colour limit that a --max-colors text gives, as the dialog reads it
+// (blank or out of range: 256).
+int ColorLimitOfField(const std::optional<std::string>& text);
 // A note for a delay that browsers do not honour or that a GIF cannot store
 // exactly (it keeps hundredths of a second), or "" when there is none.
 std::string DelayNote(const std::optional<std::string>& delay);

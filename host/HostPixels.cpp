@@ -1,6 +1,6 @@
 #include "host/HostPixels.h"
 
-#include "host/ImageFile.h"
+#include "plugin/Limits.h"
 
 size_t PixelLayoutBytes(PixelLayout layout) {
   switch (layout) {
@@ -20,7 +20,7 @@ size_t PixelLayoutBytes(PixelLayout layout) {
 
 bool ToHostPicture(const uint8_t* rows, int32_t width, int32_t height, PixelLayout layout, const uint8_t* colormap,
                    int numColors, const uint8_t transparentColor[3], HostPicture& picture, std::string& error) {
-  if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) {
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
     error = "the layer is " + std::to_string(width) + " x " + std::to_string(height) +
             " pixels; a GIF frame takes 1 to 65535 pixels a side";
     return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/HostPicture.h"
+#include "plugin/Limits.h"
 
 
 struct ImageReadOptions {
@@ -24,7 +25,7 @@ struct ImageReadOptions {
 
 enum ImageFormat { IMAGE_UNKNOWN, IMAGE_PNG, IMAGE_JPEG, IMAGE_PNM, IMAGE_PNM_OTHER };
 
-constexpr int32_t kMaxImageSide = 65535;  // a GIF stores sides in 16 bits
+constexpr int32_t kMaxImageSide = kMaxSide;  // a GIF stores sides in 16 bits
 constexpr const char* kFormatsRead = "PNG, JPEG, binary PPM (P6) and PGM (P5)";
 
 // The AGIF_MAX_PIXELS setting (environment), or 2^27 when unset or not a positive number.

@@ -8,14 +8,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "host/FieldScript.h"
 #include "host/Workers.h"
-
-int ColorLimitOfField(const std::optional<std::string>& text) {
-  long long value = 0;
-  if (!text || !LeadingNumber(*text, value) || value < 4 || value > 256) return 256;
-  return int(value);
-}
 
 int ExactColorLimit(int maxColors, bool transparentPixels) { return maxColors - (transparentPixels ? 3 : 2); }
 

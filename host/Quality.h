@@ -18,10 +18,6 @@ struct QualitySettings {
   bool sharedPalette = false;  // one palette for all frames
 };
 
-// The colour limit that the Max Colors field `text` gives (as the dialog reads
-// it: blank, unreadable or outside 4..256 is 256).
-int ColorLimitOfField(const std::optional<std::string>& text);
-
 // How many distinct opaque colours the plug-in's exact-colour path keeps for a
 // cell with colour limit `maxColors`: two fewer than the limit (one index is
 // reserved for transparent pixels, and the table must not fill up), three

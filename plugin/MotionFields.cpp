@@ -5,11 +5,10 @@
 #include "anim/StateFile.h"
 #include "plugin/DLGAGIF2.h"
 #include "plugin/Fields.h"
+#include "plugin/Limits.h"
 
 namespace {
 
-constexpr size_t kTextBuffer = 512;   // comment
-constexpr size_t kNumberBuffer = 32;  // every number field
 constexpr std::nullopt_t kNoBlank = std::nullopt;  // an empty field is invalid
 
 // A position of -559038737 (0xDEADBEEF) has always stood for an invalid
@@ -36,16 +35,16 @@ void FillMotionDialog(HWND hwnd, MotionDialogData& data, const EffectRequest& re
   ShowCheck(hwnd, DID_DONTDISPOSE, data.dontDispose);
   ShowCheck(hwnd, DID_RESTOREBACKGROUND, data.restoreBackground);
   ShowCheck(hwnd, DID_RESTOREPREVIOUS, data.restorePrevious);
-  ShowFieldText(hwnd, DID_COMMENT, data.comment, 256);
-  ShowFieldNumber(hwnd, DID_MOTIONDELAY, data.delay, false, 0, 7);
+  ShowFieldText(hwnd, DID_COMMENT, data.comment, kMotionCommentChars);
+  ShowFieldNumber(hwnd, DID_MOTIONDELAY, data.delay, false, 0, kBigNumberChars);
 
   // The position always starts from where the host has the image: x from the
   // left, y from the top of the host's picture (the host counts from its bottom).
   data.x = request.offsetX;
   int64_t y = int64_t{request.baseHeight} - request.offsetY - request.height - 1;
   data.y = y < 0 ? 0 : ClampToInt32(y);
-  ShowFieldNumber(hwnd, DID_XPOS, data.x, false, 0, 5);
-  ShowFieldNumber(hwnd, DID_YPOS, data.y, false, 0, 5);
+  ShowFieldNumber(hwnd, DID_XPOS, data.x, false, 0, kPositionChars);
+  ShowFieldNumber(hwnd, DID_YPOS, data.y, false, 0, kPositionChars);
 
   // The counter names the cell being added, from the header that the checks
   // before the dialog read; without it the counter says it does not know.
@@ -57,7 +56,7 @@ void FillMotionDialog(HWND hwnd, MotionDialogData& data, const EffectRequest& re
   }
   WinSetWindowText(WinWindowFromID(hwnd, DID_COUNTER), counter);
 
-  ShowFieldNumber(hwnd, DID_MOTIONMAXCOLORS, data.maxColors, true, -1, 4);
+  ShowFieldNumber(hwnd, DID_MOTIONMAXCOLORS, data.maxColors, true, -1, kSmallNumberChars);
 }
 
 MotionSettings GetAGIF2Stuff(EffectRequest* request) {
@@ -76,8 +75,8 @@ MotionSettings GetAGIF2Stuff(EffectRequest* request) {
   auto number = [&](ULONG id) { return QueryFieldText(hwnd, id, kNumberBuffer); };
   s.x = ParsePosition(number(DID_XPOS));
   s.y = ParsePosition(number(DID_YPOS));
-  s.delay = ParseDialogNumber(number(DID_MOTIONDELAY).c_str(), 0, 655350, kNoBlank);
-  s.maxColors = ParseDialogNumber(number(DID_MOTIONMAXCOLORS).c_str(), 4, 256, -1);
+  s.delay = ParseDialogNumber(number(DID_MOTIONDELAY).c_str(), 0, kMaxDelayMs, kNoBlank);
+  s.maxColors = ParseDialogNumber(number(DID_MOTIONMAXCOLORS).c_str(), kMinColorLimit, kMaxColorLimit, -1);
 
   // Remembered for the next dialog; x and y are set anew at every start.
   data.comment = comment;

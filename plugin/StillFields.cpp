@@ -3,34 +3,32 @@
 #include "frame/Palette.h"
 #include "plugin/DLGAGIF1.h"
 #include "plugin/Fields.h"
+#include "plugin/Limits.h"
 
 namespace {
 
-constexpr size_t kTextBuffer = 512;     // file name and comments
-constexpr size_t kNumberBuffer = 32;    // every number field
-constexpr size_t kPaletteBuffer = 64;   // palette name
 constexpr std::nullopt_t kNoBlank = std::nullopt;  // an empty field is invalid
 
 }  // namespace
 
 void FillStillDialog(HWND hwnd, StillDialogData& data) {
-  ShowFieldText(hwnd, DID_GIFFILENAME, data.gifFileName, 254);
-  WinSendDlgItemMsg(hwnd, DID_NUMFRAMES, SPBM_SETLIMITS, MPFROMLONG(99), MPFROMLONG(2));
+  ShowFieldText(hwnd, DID_GIFFILENAME, data.gifFileName, kFileNameChars);
+  WinSendDlgItemMsg(hwnd, DID_NUMFRAMES, SPBM_SETLIMITS, MPFROMLONG(kMaxFrames), MPFROMLONG(kMinFrames));
   WinSendDlgItemMsg(hwnd, DID_NUMFRAMES, SPBM_SETCURRENTVALUE, MPFROMLONG(data.numFrames), MPVOID);
-  WinSendDlgItemMsg(hwnd, DID_NUMFRAMES, SPBM_SETTEXTLIMIT, MPFROMSHORT(3), MPVOID);
+  WinSendDlgItemMsg(hwnd, DID_NUMFRAMES, SPBM_SETTEXTLIMIT, MPFROMSHORT(kFramesChars), MPVOID);
   ShowCheck(hwnd, DID_CYCLE, data.cycle);
   ShowCheck(hwnd, DID_SKIPSIMILARLOCALS, data.skipSimilarLocals);
   ShowCheck(hwnd, DID_REMAP, data.remap);
-  ShowFieldText(hwnd, DID_CELLCOMMENT, data.cellComment, 254);
-  ShowFieldText(hwnd, DID_GIFCOMMENT, data.gifComment, 254);
-  ShowFieldText(hwnd, DID_PALETTENAME, data.paletteName, 64);
-  ShowFieldNumber(hwnd, DID_DELAY, data.delay, false, 0, 7);
+  ShowFieldText(hwnd, DID_CELLCOMMENT, data.cellComment, kStillCommentChars);
+  ShowFieldText(hwnd, DID_GIFCOMMENT, data.gifComment, kStillCommentChars);
+  ShowFieldText(hwnd, DID_PALETTENAME, data.paletteName, kPaletteNameChars);
+  ShowFieldNumber(hwnd, DID_DELAY, data.delay, false, 0, kBigNumberChars);
   // Always shown, so the initial -1 (loop for ever) is seen as such.
-  ShowFieldNumber(hwnd, DID_NUMCYCLES, data.numCycles, false, 0, 7);
-  ShowFieldNumber(hwnd, DID_SIZEW, data.sizeW, true, 0, 7);
-  ShowFieldNumber(hwnd, DID_SIZEH, data.sizeH, true, 0, 7);
-  ShowFieldNumber(hwnd, DID_MAXCOLORS, data.maxColors, true, -1, 4);
-  ShowFieldNumber(hwnd, DID_TRANSIDX, data.transIdx, true, -1, 4);
+  ShowFieldNumber(hwnd, DID_NUMCYCLES, data.numCycles, false, 0, kBigNumberChars);
+  ShowFieldNumber(hwnd, DID_SIZEW, data.sizeW, true, 0, kBigNumberChars);
+  ShowFieldNumber(hwnd, DID_SIZEH, data.sizeH, true, 0, kBigNumberChars);
+  ShowFieldNumber(hwnd, DID_MAXCOLORS, data.maxColors, true, -1, kSmallNumberChars);
+  ShowFieldNumber(hwnd, DID_TRANSIDX, data.transIdx, true, -1, kSmallNumberChars);
 }
 
 StillSettings GetAGIF1Stuff(EffectRequest* request) {
@@ -47,14 +45,14 @@ StillSettings GetAGIF1Stuff(EffectRequest* request) {
   s.remap = QueryCheck(hwnd, DID_REMAP);
 
   auto number = [&](ULONG id) { return QueryFieldText(hwnd, id, kNumberBuffer); };
-  s.delay = ParseDialogNumber(number(DID_DELAY).c_str(), 0, 655350, kNoBlank);
-  s.numCycles = ParseDialogNumber(number(DID_NUMCYCLES).c_str(), -1, 65535, kNoBlank);
+  s.delay = ParseDialogNumber(number(DID_DELAY).c_str(), 0, kMaxDelayMs, kNoBlank);
+  s.numCycles = ParseDialogNumber(number(DID_NUMCYCLES).c_str(), kMinLoops, kMaxLoops, kNoBlank);
   // -1 loops for ever; no loop count of 0 exists.
   if (s.numCycles == 0) s.numCycles = std::nullopt;
   s.sizeW = ParseDialogNumber(number(DID_SIZEW).c_str(), 1, INT32_MAX, 0);
   s.sizeH = ParseDialogNumber(number(DID_SIZEH).c_str(), 1, INT32_MAX, 0);
-  s.transIdx = ParseDialogNumber(number(DID_TRANSIDX).c_str(), 0, 199, -1);
-  s.maxColors = ParseDialogNumber(number(DID_MAXCOLORS).c_str(), 4, 256, -1);
+  s.transIdx = ParseDialogNumber(number(DID_TRANSIDX).c_str(), 0, kMaxTransparentIndex, -1);
+  s.maxColors = ParseDialogNumber(number(DID_MAXCOLORS).c_str(), kMinColorLimit, kMaxColorLimit, -1);
 
   s.paletteName = QueryFieldText(hwnd, DID_PALETTENAME, kPaletteBuffer);
   s.paletteMissing = !s.paletteName.empty() && !LoadNamedPalette(s.paletteName, s.paletteData);
