@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "anim/Actions.h"
+#include "anim/HandedDescriptors.h"
 #include "anim/HostContext.h"
 #include "anim/StateFile.h"
 #include "anim/TempFiles.h"
@@ -25,6 +26,10 @@
 // another call put there meanwhile.
 static bool GifFileNameUsable(const std::string& name) {
   if (name.empty()) return false;
+  // A descriptor of this process is one its caller handed it, as for the
+  // writer; any other number is a file the program opened itself.
+  const std::optional<NamedDescriptor> named = DescriptorNamedBy(name);
+  if (named && named->own) return IsHandedDescriptor(named->fd) && IsWritableDescriptor(named->fd);
   struct stat st;
   if (stat(name.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return false;

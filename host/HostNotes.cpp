@@ -11,15 +11,37 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "anim/HandedDescriptors.h"
 #include "anim/StateFile.h"
 
 namespace {
 
-bool StartsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
+
+// A name for a descriptor of this process that the call was not handed, or
+// not for writing; "" for any other name.
+std::string DescriptorHint(const std::string& name) {
+  const std::optional<NamedDescriptor> named = DescriptorNamedBy(name);
+  if (!named || !named->own) return "";
+  const std::string n = std::to_string(named->fd);
+  if (!IsHandedDescriptor(named->fd))
+    return "note: -o " + name + " means descriptor " + n + " of the call that writes the GIF, and this call was " +
+           "given none; repeat it with the descriptor open (" + n + ">FILE)";
+  if (!IsWritableDescriptor(named->fd))
+    return "note: -o " + name + ": descriptor " + n + " was given, but not for writing (" + n + ">FILE)";
+  return "";
+}
 
 // Why the plug-in took the GIF name for invalid, when the name itself shows it.
 std::string FileNameHint(const std::string& name) {
+  const std::string descriptor = DescriptorHint(name);
+  if (!descriptor.empty()) return descriptor;
   struct stat info {};
+  char link[PATH_MAX];
+  const ssize_t linked = readlink(name.c_str(), link, sizeof link - 1);
+  if (linked > 0 && stat(name.c_str(), &info) != 0) {
+    link[linked] = '\0';
+    return "note: -o " + name + " is a symbolic link to " + link + ", which leads nowhere; name the file itself";
+  }
   if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
     return "note: -o " + name + " is a folder; name a file in it";
   const size_t slash = name.rfind('/');
@@ -34,11 +56,9 @@ std::string FileNameHint(const std::string& name) {
 
 // Why the GIF could not be opened for writing at the last frame.
 std::string FolderHint(const std::string& name) {
-  // A descriptor the call that writes was not given, or a FIFO nobody reads.
-  for (const char* descriptors : {"/dev/fd/", "/dev/std", "/proc/self/fd/"})
-    if (StartsWith(name, descriptors))
-      return "note: -o " + name + " means a descriptor given to the call that writes the GIF, and this call "
-             "was given none of that number; repeat it with the descriptor open";
+  const std::string descriptor = DescriptorHint(name);
+  if (!descriptor.empty()) return descriptor;
+  // A FIFO nobody reads.
   struct stat target {};
   if (stat(name.c_str(), &target) == 0 && S_ISFIFO(target.st_mode))
     return "note: -o " + name + " is a FIFO that no program reads yet; start the reader, then repeat the call";

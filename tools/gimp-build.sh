@@ -172,10 +172,15 @@ descriptor_of() {
 gif=${field[file]}
 fd=$(descriptor_of "$gif")
 if [ -n "$fd" ]; then
+  # As Add Still tells a descriptor it was not given, or not for writing.
+  flags=$(sed -n 's/^flags:[[:space:]]*//p' "/proc/$$/fdinfo/$fd" 2>/dev/null)
   if [[ $handed != *" $fd "* ]]; then
-    # As Add Still tells a name that leads nowhere.
     echo "GIF File name invalid." >&2
-    echo "agif: note: -o $gif: the file cannot be made there" >&2
+    echo "agif: note: -o $gif means descriptor $fd of the call that writes the GIF, and this call was given none; repeat it with the descriptor open ($fd>FILE)" >&2
+    exit 1
+  elif [ -z "$flags" ] || [ $((8#$flags & 3)) -eq 0 ]; then
+    echo "GIF File name invalid." >&2
+    echo "agif: note: -o $gif: descriptor $fd was given, but not for writing ($fd>FILE)" >&2
     exit 1
   fi
   gif=$work/descriptor.gif

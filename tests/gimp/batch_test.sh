@@ -118,8 +118,8 @@ gifsicle --info start/moved.gif | grep -q 'image #1 20x16 at 10,5' || fail "move
 echo "ok: moved"
 
 # A GIF named by a descriptor: GIMP hands the bridge only its own pipes, so no
-# number means a file to write. Each last Add Motion fails as for a file it
-# cannot open, keeps the stored frame, and GIMP carries on.
+# number means a file to write. Each Add Still refuses the name, nothing is
+# written to any of them, and GIMP carries on.
 mkdir state-fd
 echo "AGIF_STATE_DIR=$work/state-fd" >"$GIMP2_DIRECTORY/environ/agif.env"
 batch=()
@@ -129,7 +129,8 @@ for n in 0 1 2 3 4 5 6 7 8 9 10 11 12; do
 done
 (cd start && timeout 300 gimp-console-2.10 -i -d -f "${batch[@]}" -b '(gimp-quit 0)' >"$work/fd.log" 2>&1) ||
   { cat "$work/fd.log" >&2; fail "descriptors: GIMP did not finish"; }
-grep -q 'Could not open file for writing' "$work/fd.log" || { cat "$work/fd.log" >&2; fail "descriptors: no motion was refused"; }
+[ "$(grep -c 'GIF File name invalid.' "$work/fd.log")" -ge 13 ] ||
+  { cat "$work/fd.log" >&2; fail "descriptors: not every name was refused"; }
 grep -q 'batch command executed successfully' "$work/fd.log" && { cat "$work/fd.log" >&2; fail "descriptors: a GIF was written"; }
-[ -f state-fd/KVTAGIF1.DAT ] || fail "descriptors: the stored frame was lost"
+[ ! -e state-fd/KVTAGIF1.DAT ] || fail "descriptors: an animation was started"
 echo "ok: descriptors"

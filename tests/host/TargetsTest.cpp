@@ -159,10 +159,14 @@ TEST_F(AgifTargets, ADescriptorNameIsOneTheWritingCallWasHanded) {
       {"- with standard output closed", "\"$AGIF\" still -q -o - -n 2 a.ppm >out",
        "\"$AGIF\" motion -q b.ppm >&- 2>err", "\"$AGIF\" motion -q b.ppm >out",
        "Could not open file for writing"},
-      // A number the build opens for itself (its state file, its folder):
-      // refused at the name test or at the write.
+      {"given, but not for writing", "\"$AGIF\" still -q -o /dev/fd/3 -n 2 a.ppm 3>out",
+       "\"$AGIF\" motion -q b.ppm 3<out 2>err", "\"$AGIF\" motion -q b.ppm 3>out",
+       "descriptor 3 was given, but not for writing"},
+      // A number the build opens for itself (its state file, its folder).
       {"a build's /dev/fd/4", "true", "\"$AGIF\" build -q -o /dev/fd/4 a.ppm b.ppm 2>err",
-       "\"$AGIF\" build -q -o /dev/fd/4 a.ppm b.ppm 4>out", ""},
+       "\"$AGIF\" build -q -o /dev/fd/4 a.ppm b.ppm 4>out", "means descriptor 4 of the call that writes the GIF"},
+      {"a build's standard output, closed", "true", "\"$AGIF\" build -q -o - a.ppm b.ppm >&- 2>err",
+       "\"$AGIF\" build -q -o - a.ppm b.ppm >out", "means descriptor 1 of the call that writes the GIF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,6 +210,13 @@ TEST_F(AgifTargets, AddStillTestsANewNameWithoutTouchingIt) {
   run = Agif({"still", "-q", "-o", "no-such-folder/new.gif", "-n", "2", "a.ppm"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("GIF File name invalid."), std::string::npos) << run.err;
+  // So is a link that leads nowhere, and the note says so.
+  ASSERT_EQ(symlink("no-such-folder/real.gif", (dir / "dangling.gif").c_str()), 0);
+  run = Agif({"still", "-q", "-o", "dangling.gif", "-n", "2", "a.ppm"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("is a symbolic link to no-such-folder/real.gif, which leads nowhere"), std::string::npos)
+      << run.err;
+  unlink((dir / "dangling.gif").c_str());
 }
 
 // A FIFO as the GIF: the name check does not wait for a reader, the GIF goes
