@@ -2,44 +2,10 @@
 
 #include <cstdio>
 
+#include "host/FieldTable.h"
 #include "host/ImageFile.h"
 
 namespace {
-
-struct TextEntry {
-  const char* name;
-  std::optional<std::string> FieldOptions::*text;
-};
-
-const TextEntry kTexts[] = {
-    {"file", &FieldOptions::file},
-    {"loops", &FieldOptions::loops},
-    {"delay", &FieldOptions::delay},
-    {"palette", &FieldOptions::palette},
-    {"transparent-index", &FieldOptions::transparentIndex},
-    {"max-colors", &FieldOptions::maxColors},
-    {"size-w", &FieldOptions::sizeW},
-    {"size-h", &FieldOptions::sizeH},
-    {"cell-comment", &FieldOptions::cellComment},
-    {"gif-comment", &FieldOptions::gifComment},
-    {"x", &FieldOptions::x},
-    {"y", &FieldOptions::y},
-    {"comment", &FieldOptions::comment},
-    {"dispose", &FieldOptions::dispose},
-};
-
-struct BoxEntry {
-  const char* name;
-  std::optional<bool> FieldOptions::*box;
-};
-
-const BoxEntry kBoxes[] = {
-    {"cycle", &FieldOptions::cycle},
-    {"remap", &FieldOptions::remap},
-    {"skip-similar-locals", &FieldOptions::skipSimilarLocals},
-    {"auto-crop", &FieldOptions::autoCrop},
-    {"expand", &FieldOptions::expand},
-};
 
 void Entry(std::string& plan, const std::string& name, const std::string& value) {
   plan += name + "=" + value;
@@ -65,10 +31,17 @@ int WriteBuildPlan(const CommandLine& line, const std::string& planFile) {
   }
 
   std::string plan;
-  for (const TextEntry& t : kTexts)
-    if (line.fields.*(t.text)) Entry(plan, t.name, *(line.fields.*(t.text)));
-  for (const BoxEntry& b : kBoxes)
-    if (line.fields.*(b.box)) Entry(plan, b.name, *(line.fields.*(b.box)) ? "1" : "0");
+  for (const Field& field : kFields) {
+    if (field.text != nullptr && line.fields.*(field.text)) Entry(plan, field.name, *(line.fields.*(field.text)));
+    if (field.box != nullptr && line.fields.*(field.box)) Entry(plan, field.name, *(line.fields.*(field.box)) ? "1" : "0");
+  }
+  // The procedures' parameters after run mode, image and drawable, in order:
+  // NAME:KIND, KIND text, name, box or dispose.
+  static const char* const kKinds[] = {"text", "name", "box", "dispose"};
+  for (const Field& field : kFields)
+    if (field.stillControl != 0) Entry(plan, "still-param", std::string(field.name) + ":" + kKinds[int(field.kind)]);
+  for (const Field* field : MotionFieldsInOrder())
+    Entry(plan, "motion-param", std::string(field->name) + ":" + kKinds[int(field->kind)]);
   if (line.host.verbose) Entry(plan, "verbose", "1");
   for (const std::string& option : line.optionsGiven) Entry(plan, "option", option);
   for (const std::string& path : images) Entry(plan, "image", path);

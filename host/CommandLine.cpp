@@ -1,6 +1,7 @@
 // The command line of agif, parsed with CLI11. Field options keep their text
 // exactly as given: the dialog, not the command line, decides what is valid.
 #include "host/CommandLine.h"
+#include "host/FieldTable.h"
 
 #include <CLI/CLI.hpp>
 
@@ -46,10 +47,11 @@ const char* const kMainExamples =
 // `--delay=` and `--delay ""` reach it as a marker that stands for the empty
 // text, and keep their place among other `--delay` options.
 const char* const kEmptyMarker = "\x1f(empty)\x1f";
-const std::set<std::string> kTextOptions = {
-    "--file",   "--frames",       "--loops", "--delay", "--palette", "--transparent-index",
-    "--max-colors", "--size-w",   "--size-h", "--cell-comment", "--gif-comment", "--x",
-    "--y",      "--comment"};
+bool IsTextOption(const std::string& option) {
+  for (const Field& field : kFields)
+    if ((field.kind == FieldKind::kText || field.kind == FieldKind::kName) && LongOption(field) == option) return true;
+  return false;
+}
 
 std::vector<std::string> JoinEmptyValues(int argc, char** argv) {
   std::vector<std::string> args;
@@ -59,12 +61,12 @@ std::vector<std::string> JoinEmptyValues(int argc, char** argv) {
       for (; i < argc; ++i) args.push_back(argv[i]);
       break;
     }
-    if (kTextOptions.count(arg) && i + 1 < argc && argv[i + 1][0] == '\0') {
+    if (IsTextOption(arg) && i + 1 < argc && argv[i + 1][0] == '\0') {
       args.push_back(arg + "=" + kEmptyMarker);
       ++i;
       continue;
     }
-    if (arg.size() > 3 && arg.back() == '=' && kTextOptions.count(arg.substr(0, arg.size() - 1))) {
+    if (arg.size() > 3 && arg.back() == '=' && IsTextOption(arg.substr(0, arg.size() - 1))) {
       args.push_back(arg + kEmptyMarker);
       continue;
     }
@@ -175,57 +177,40 @@ void AddBox(Options& raw, CLI::App* app, const std::string& on, const std::strin
   raw.boxes.push_back(std::move(box));
 }
 
-void AddStillFields(Options& raw, CLI::App* app, FieldOptions& f, bool withFrames) {
+// The fields for which `in` holds, from the field table, in one help group.
+void AddFields(Options& raw, CLI::App* app, FieldOptions& f, bool (*in)(const Field&), const std::string& group) {
   std::vector<CLI::Option*> before = app->get_options();
-  AddText(raw, app, "-o,--file", f.file, "GIF file to write (File Name); - is standard output", "NAME");
-  if (withFrames) AddText(raw, app, "-n,--frames", f.frames, "number of frames of the animation, 2..99 (Num Frames; default 3)", "N");
-  AddBox(raw, app, "--cycle", "--no-cycle", f.cycle, "loop the animation (Cycle; on by default, --no-cycle turns it off)");
-  AddText(raw, app, "--loops", f.loops,
-          "repeat count written into the file; players show the animation once more than that; -1 repeats for ever "
-          "(default -1)",
-          "NUMBER");
-  AddText(raw, app, "--palette", f.palette,
-          "named palette PALETTE/NAME.PAL that supplies the transparent colour (default: none)", "NAME");
-  AddText(raw, app, "--transparent-index", f.transparentIndex, "palette entry 0..199 shown as transparent (needs --palette; default: none)",
-          "INDEX");
-  AddBox(raw, app, "--remap", "", f.remap,
-         "tick Attempt remap: the box is stored in the animation file, but nothing acts on it, so no colour "
-         "changes (off by default)");
-  AddBox(raw, app, "--skip-similar-locals", "--no-skip-similar-locals", f.skipSimilarLocals,
-         "skip similar locals: a frame whose colour table is the same as the first frame's uses that one instead "
-         "of storing its own, so the file is smaller (on by default, --no-skip-similar-locals turns it off)");
-  AddText(raw, app, "--size-w", f.sizeW, "keep only the left N pixel columns of every frame (blank: all)", "N");
-  AddText(raw, app, "--size-h", f.sizeH, "keep only the top N pixel rows of every frame (blank: all)", "N");
-  AddText(raw, app, "--cell-comment", f.cellComment, "comment of the first frame (default: none)");
-  AddText(raw, app, "--gif-comment", f.gifComment, "comment of the GIF file (default: none)");
-  GroupNewOptions(app, before, "Add Still fields (dialog 100)");
+  for (const Field& field : kFields) {
+    if (!in(field)) continue;
+    if (field.kind == FieldKind::kBox) {
+      AddBox(raw, app, field.option, field.offOption != nullptr ? field.offOption : "", f.*(field.box), field.help);
+    } else if (field.kind == FieldKind::kDispose) {
+      app->add_option(field.option, f.*(field.text), field.help)
+          ->type_name(field.valueName)
+          ->check(CLI::IsMember(std::vector<std::string>(std::begin(kDisposeNames), std::end(kDisposeNames))))
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    } else {
+      AddText(raw, app, field.option, f.*(field.text), field.help, field.valueName);
+    }
+  }
+  GroupNewOptions(app, before, group);
+}
+
+bool InStillOnly(const Field& f) { return f.stillControl != 0 && f.motionPlace == 0; }
+bool InStillOnlyTypedByBuild(const Field& f) { return InStillOnly(f) && f.typedByBuild; }
+bool InMotionOnly(const Field& f) { return f.stillControl == 0 && f.motionPlace != 0; }
+bool InBoth(const Field& f) { return f.stillControl != 0 && f.motionPlace != 0; }
+
+void AddStillFields(Options& raw, CLI::App* app, FieldOptions& f, bool withFrames) {
+  AddFields(raw, app, f, withFrames ? InStillOnly : InStillOnlyTypedByBuild, "Add Still fields (dialog 100)");
 }
 
 void AddMotionFields(Options& raw, CLI::App* app, FieldOptions& f) {
-  std::vector<CLI::Option*> before = app->get_options();
-  AddText(raw, app, "--x", f.x, "cell position from the left of frame 1 (default: the --offset x)", "NUMBER");
-  AddText(raw, app, "--y", f.y, "cell position from the top of frame 1 (default: from --offset and --base-height)",
-          "NUMBER");
-  AddBox(raw, app, "--auto-crop", "--no-auto-crop", f.autoCrop,
-         "trim the cell to what differs from frame 1 (Auto-Crop; on by default, --no-auto-crop turns it off)");
-  AddBox(raw, app, "--expand", "", f.expand,
-         "Expand & Store: paste the image onto a copy of frame 1 at its place and store that whole picture, so "
-         "the frame covers the screen (off by default)");
-  app->add_option("--dispose", f.dispose, "what becomes of the cell before the next one is shown: unspecified, none (it stays), background (it "
-                  "is cleared), previous (what was there before comes back); default none")
-      ->type_name("MODE")
-      ->check(CLI::IsMember({"unspecified", "none", "background", "previous"}))
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  AddText(raw, app, "--comment", f.comment, "comment of the cell (default: none)");
-  GroupNewOptions(app, before, "Add Motion fields (dialog 200)");
+  AddFields(raw, app, f, InMotionOnly, "Add Motion fields (dialog 200)");
 }
 
 void AddCommonFields(Options& raw, CLI::App* app, FieldOptions& f) {
-  std::vector<CLI::Option*> before = app->get_options();
-  AddText(raw, app, "--delay", f.delay,
-          "how long the frame shows, in milliseconds, stored in hundredths of a second (default 1000)", "MS");
-  AddText(raw, app, "--max-colors", f.maxColors, "colour limit 4..256 of a frame (default blank: 256)", "NUMBER");
-  GroupNewOptions(app, before, "Fields of both dialogs");
+  AddFields(raw, app, f, InBoth, "Fields of both dialogs");
 }
 
 void AddHostOptions(CLI::App* app, HostOptions& host, Options& raw) {

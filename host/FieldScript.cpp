@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "host/DialogControls.h"
+#include "host/FieldTable.h"
 #include "plugin/Limits.h"
 
 namespace {
@@ -18,46 +19,12 @@ void Check(std::vector<PmScriptAction>& script, USHORT id, std::optional<bool> c
 
 void Click(std::vector<PmScriptAction>& script, USHORT id) { script.push_back(PmScriptAction{PM_CLICK, id, "", 0}); }
 
-// Each control the command line types into, its option, and the most
-// characters the plug-in takes from it (the field's text limit, or its read
-// buffer where that is shorter: a palette name of 64 is read as 63).
-struct ControlOption {
-  unsigned id;
-  const char* option;
-  size_t most;
-};
-
-const ControlOption kControlOptions[] = {
-    {kStillFile, "--file", kFileNameChars},
-    {kStillFrames, "--frames", kFramesChars},
-    {kStillLoops, "--loops", kBigNumberChars},
-    {kStillDelay, "--delay", kBigNumberChars},
-    {kStillPalette, "--palette", kPaletteBuffer - 1},
-    {kStillTransparentIndex, "--transparent-index", kSmallNumberChars},
-    {kStillMaxColors, "--max-colors", kSmallNumberChars},
-    {kStillSizeW, "--size-w", kBigNumberChars},
-    {kStillSizeH, "--size-h", kBigNumberChars},
-    {kStillCellComment, "--cell-comment", kStillCommentChars},
-    {kStillGifComment, "--gif-comment", kStillCommentChars},
-    {kMotionX, "--x", kPositionChars},
-    {kMotionY, "--y", kPositionChars},
-    {kMotionDelay, "--delay", kBigNumberChars},
-    {kMotionMaxColors, "--max-colors", kSmallNumberChars},
-    {kMotionComment, "--comment", kMotionCommentChars},
-};
-
-const ControlOption* ControlOptionOf(unsigned id) {
-  for (const ControlOption& c : kControlOptions)
-    if (c.id == id) return &c;
-  return nullptr;
-}
-
 std::string TooLong(const std::vector<PmScriptAction>& script) {
   for (const PmScriptAction& action : script) {
-    const ControlOption* c = action.kind == PM_TYPE ? ControlOptionOf(action.id) : nullptr;
-    if (c != nullptr && action.text.size() > c->most)
-      return std::string(c->option) + " is " + std::to_string(action.text.size()) +
-             " characters long; its dialog field takes at most " + std::to_string(c->most);
+    const Field* field = action.kind == PM_TYPE ? FieldOfControl(action.id) : nullptr;
+    if (field != nullptr && action.text.size() > field->most)
+      return LongOption(*field) + " is " + std::to_string(action.text.size()) +
+             " characters long; its dialog field takes at most " + std::to_string(field->most);
   }
   return "";
 }
@@ -66,48 +33,39 @@ std::string TooLong(const std::vector<PmScriptAction>& script) {
 
 std::vector<PmScriptAction> StillScript(const FieldOptions& f) {
   std::vector<PmScriptAction> script;
-  Type(script, kStillFile, f.file);
-  Type(script, kStillFrames, f.frames);
-  Check(script, kStillCycle, f.cycle);
-  Type(script, kStillLoops, f.loops);
-  Type(script, kStillDelay, f.delay);
-  Type(script, kStillPalette, f.palette);
-  Type(script, kStillTransparentIndex, f.transparentIndex);
-  Check(script, kStillRemap, f.remap);
-  Check(script, kStillSkipSimilarLocals, f.skipSimilarLocals);
-  Type(script, kStillMaxColors, f.maxColors);
-  Type(script, kStillSizeW, f.sizeW);
-  Type(script, kStillSizeH, f.sizeH);
-  Type(script, kStillCellComment, f.cellComment);
-  Type(script, kStillGifComment, f.gifComment);
+  for (const Field& field : kFields) {
+    if (field.stillControl == 0) continue;
+    if (field.text != nullptr) Type(script, USHORT(field.stillControl), f.*(field.text));
+    if (field.box != nullptr) Check(script, USHORT(field.stillControl), f.*(field.box));
+  }
   Click(script, kButtonOk);
   return script;
 }
 
 std::vector<PmScriptAction> MotionScript(const FieldOptions& f, bool autoCrop) {
+  static const USHORT kDisposeButtons[4] = {kMotionDisposeUnspecified, kMotionDisposeNone, kMotionDisposeBackground,
+                                            kMotionDisposePrevious};
   std::vector<PmScriptAction> script;
   Check(script, kMotionAutoCrop, autoCrop);
-  Type(script, kMotionX, f.x);
-  Type(script, kMotionY, f.y);
-  Check(script, kMotionExpand, f.expand);
-  Type(script, kMotionDelay, f.delay);
-  Type(script, kMotionMaxColors, f.maxColors);
-  if (f.dispose) {
-    const std::string& d = *f.dispose;
-    USHORT id = d == "unspecified" ? kMotionDisposeUnspecified
-                : d == "none"      ? kMotionDisposeNone
-                : d == "background" ? kMotionDisposeBackground
-                                    : kMotionDisposePrevious;
-    Click(script, id);
+  for (const Field* field : MotionFieldsInOrder()) {
+    if (field->box == &FieldOptions::autoCrop) continue;  // set above, for every frame
+    if (field->kind == FieldKind::kDispose) {
+      if (!f.dispose) continue;
+      for (int i = 0; i < 4; ++i)
+        if (*f.dispose == kDisposeNames[i]) Click(script, kDisposeButtons[i]);
+    } else if (field->text != nullptr) {
+      Type(script, USHORT(field->motionControl), f.*(field->text));
+    } else {
+      Check(script, USHORT(field->motionControl), f.*(field->box));
+    }
   }
-  Type(script, kMotionComment, f.comment);
   Click(script, kButtonOk);
   return script;
 }
 
-const char* OptionOfControl(unsigned id) {
-  const ControlOption* c = ControlOptionOf(id);
-  return c != nullptr ? c->option : "a field";
+std::string OptionOfControl(unsigned id) {
+  const Field* field = FieldOfControl(id);
+  return field != nullptr ? LongOption(*field) : "a field";
 }
 
 std::string FieldOptionTrouble(const FieldOptions& fields) {

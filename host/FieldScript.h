@@ -6,18 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/FieldOptions.h"
 #include "pm/ScriptedFrontEnd.h"
-
-struct FieldOptions {
-  // Add Still (dialog 100)
-  std::optional<std::string> file, frames, loops, palette, transparentIndex, sizeW, sizeH, cellComment, gifComment;
-  std::optional<bool> cycle, remap, skipSimilarLocals;
-  // Both dialogs
-  std::optional<std::string> delay, maxColors;
-  // Add Motion (dialog 200)
-  std::optional<std::string> x, y, comment, dispose;  // dispose: unspecified, none, background, previous
-  std::optional<bool> autoCrop, expand;
-};
 
 // Dialog 100: the given fields, then OK.
 std::vector<PmScriptAction> StillScript(const FieldOptions& fields);
@@ -26,7 +16,7 @@ std::vector<PmScriptAction> StillScript(const FieldOptions& fields);
 std::vector<PmScriptAction> MotionScript(const FieldOptions& fields, bool autoCrop);
 
 // The command-line option that fills control `id`, for notes about it.
-const char* OptionOfControl(unsigned id);
+std::string OptionOfControl(unsigned id);
 
 // Why the field options cannot be typed as given, or "": a text longer than
 // its dialog field takes (the field would cut it, and a cut file name names

@@ -40,12 +40,16 @@ done
 declare -A field=()
 options=()
 images=()
+still_params=()
+motion_params=()
 read_plan() {
   local LC_ALL=C entry
   while IFS= read -r -d '' entry; do
     case ${entry%%=*} in
       image) images+=("${entry#*=}") ;;
       option) options+=("${entry#*=}") ;;
+      still-param) still_params+=("${entry#*=}") ;;
+      motion-param) motion_params+=("${entry#*=}") ;;
       *) field[${entry%%=*}]=${entry#*=} ;;
     esac
   done
@@ -209,11 +213,31 @@ for i in "${!images[@]}"; do
   load="(gimp-file-load RUN-NONINTERACTIVE $path $path)"
   expr+="(i$i (car (catch (error \"agif-gimp-build cannot open\" $i) $load))) (d$i (car (gimp-image-get-active-drawable i$i))) "
 done
-expr+=") (plug-in-agif-add-still RUN-NONINTERACTIVE i0 d0 $(scheme_text "$gif" name) \"$count\" ${field[cycle]:--1} $(text loops) $(text delay) $(text palette name) $(text transparent-index) ${field[remap]:--1} ${field[skip-similar-locals]:--1} $(text max-colors) $(text size-w) $(text size-h) $(text cell-comment) $(text gif-comment)) "
-motion_fields=("$(text x)" "$(text y)" "${field[expand]:--1}" "$(text delay)" "$(text max-colors)" "$dispose" "$(text comment)")
+# The procedures' fields, in the order agif's plan lists them: the GIF name
+# (perhaps the private file), the frame count and, for Add Motion, Auto-Crop
+# are this script's; every other field is what the command line gave.
+param() {  # NAME:KIND
+  local name=${1%%:*} kind=${1#*:}
+  case $name in
+    file) scheme_text "$gif" name ;;
+    frames) printf '"%s"' "$count" ;;
+    auto-crop) printf '\001' ;;  # set per call; no text holds it (scheme_text writes it as \x01)
+    *)
+      case $kind in
+        box) printf '%s' "${field[$name]:--1}" ;;
+        dispose) printf '%s' "$dispose" ;;
+        name) text "$name" name ;;
+        *) text "$name" ;;
+      esac ;;
+  esac
+}
+still_args=""
+for p in "${still_params[@]}"; do still_args+=" $(param "$p")"; done
+motion_args=""
+for p in "${motion_params[@]}"; do motion_args+=" $(param "$p")"; done
+expr+=") (plug-in-agif-add-still RUN-NONINTERACTIVE i0 d0$still_args) "
 motion() {  # image index, auto-crop
-  local f=("${motion_fields[@]}")
-  echo "(plug-in-agif-add-motion RUN-NONINTERACTIVE i$1 d$1 ${f[0]} ${f[1]} $2 ${f[2]} ${f[3]} ${f[4]} ${f[5]} ${f[6]})"
+  echo "(plug-in-agif-add-motion RUN-NONINTERACTIVE i$1 d$1${motion_args/$'\001'/$2})"
 }
 for ((i = 1; i < count; i++)); do
   if [ "${field[auto-crop]:-1}" -eq 1 ]; then
