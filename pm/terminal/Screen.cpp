@@ -91,5 +91,3 @@ void TermScreenClose() {
     s.tty = nullptr;
   }
 }
-
-bool TermScreenActive() { return TheSession().active; }

@@ -14,4 +14,3 @@ bool TermScreenEnter();
 void TermScreenLeave();
 // Ends curses for good and closes the device.
 void TermScreenClose();
-bool TermScreenActive();
