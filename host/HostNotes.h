@@ -18,7 +18,7 @@ std::vector<std::string> MessageHints(const std::vector<ReportedAction>& actions
                                       const FieldOptions& fields);
 
 // After a successful call: "frame k of n stored", or, when k is n, that the
-// GIF was written; `stored` is what the call stored (EffectOutcome::stored).
+// GIF was written; `stored` is what the call stored, as its last action reported.
 std::string StoredNote(const std::optional<AnimationState>& stored);
 
 // "the animation in progress (NAME, k of n frames stored) was replaced".
