@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/HostPixels.h"
+#include "host/call/HostPixels.h"
 
 namespace {
 

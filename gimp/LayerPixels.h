@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/Effect.h"
+#include "host/call/Effect.h"
 
 // Reads `drawable` of `image` (RGB, RGBA, grey, grey with alpha, indexed, with
 // or without alpha) into `picture`; alpha below 128 becomes `placement`'s

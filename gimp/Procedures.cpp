@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/FieldTable.h"
+#include "host/call/FieldTable.h"
 
 const BridgeProcedure kStillProcedure = {"plug-in-agif-add-still", "agstill.so", true};
 const BridgeProcedure kMotionProcedure = {"plug-in-agif-add-motion", "agmotion.so", false};

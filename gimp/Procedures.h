@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/FieldScript.h"
+#include "host/call/FieldScript.h"
 
 struct BridgeProcedure {
   const char* name;        // the procedure's name in GIMP's database

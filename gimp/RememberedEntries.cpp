@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "gimp/StateFolder.h"
-#include "host/DialogControls.h"
+#include "host/call/DialogControls.h"
 
 namespace {
 

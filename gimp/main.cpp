@@ -15,9 +15,9 @@
 #include "gimp/Procedures.h"
 #include "gimp/RememberedEntries.h"
 #include "gimp/StateFolder.h"
-#include "host/DialogControls.h"
-#include "host/Effect.h"
-#include "host/ScratchRegistration.h"
+#include "host/call/DialogControls.h"
+#include "host/call/Effect.h"
+#include "host/call/ScratchRegistration.h"
 #include "pm/gtk/GtkFrontEnd.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "anim/Settings.h"
 #include "plugin/EffectDialogData.h"
 #include "plugin/PluginApi.h"
-#include "anim/Settings.h"
 
 // The number rule of the dialog fields: "%d"-style conversion (leading blanks,
 // optional sign, digits; the rest ignored), then the range, then the blank rule:

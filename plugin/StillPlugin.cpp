@@ -4,8 +4,8 @@
 
 #include "anim/Actions.h"
 #include "anim/StateFile.h"
-#include "plugin/EffectDialogData.h"
 #include "plugin/DLGAGIF1.h"
+#include "plugin/EffectDialogData.h"
 #include "plugin/Fields.h"
 #include "plugin/PluginKind.h"
 #include "plugin/TellOutcome.h"

@@ -35,7 +35,7 @@ for f in agif agif-gimp agstill.so agmotion.so libpm.so; do
   [ -f "$build/bin/$f" ] || usage "$build/bin/$f is missing; build first"
 done
 
-# The plan: NUL-terminated NAME=VALUE entries (host/BuildPlan.h), read a byte
+# The plan: NUL-terminated NAME=VALUE entries (host/cli/BuildPlan.h), read a byte
 # at a time, as names need not be UTF-8.
 declare -A field=()
 options=()

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "anim/StateFile.h"
-#include "tests/support/PluginHarness.h"
 #include "tests/anim/TempDir.h"
+#include "tests/support/PluginHarness.h"
 
 namespace {
 

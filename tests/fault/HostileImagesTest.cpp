@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/PluginHarness.h"
 #include "tests/anim/TempDir.h"
+#include "tests/support/PluginHarness.h"
 #include "tests/support/SanitizerLog.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "plugin/EffectDialogData.h"
 #include "tests/anim/TempDir.h"
 #include "tests/fault/FaultHelpers.h"
 #include "tests/fault/KillAfterBytes.h"
 #include "tests/support/ControlIds.h"
 #include "tests/support/PluginHarness.h"
-#include "plugin/EffectDialogData.h"
 
 extern "C" int32_t InitilizePlugin(PluginInfo* info);
 extern "C" int32_t PluginEntryPoint(EffectRequest* request);

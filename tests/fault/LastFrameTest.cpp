@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "plugin/EffectDialogData.h"
+#include "tests/anim/TempDir.h"
+#include "tests/fault/FaultHelpers.h"
 #include "tests/support/ControlIds.h"
 #include "tests/support/GifDecode.h"
 #include "tests/support/PluginHarness.h"
-#include "tests/anim/TempDir.h"
-#include "tests/fault/FaultHelpers.h"
 #include "tests/support/SanitizerLog.h"
 
 extern "C" int32_t InitilizePlugin(PluginInfo* info);

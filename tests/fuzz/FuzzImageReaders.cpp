@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ImageFile.h"
+#include "host/readers/ImageFile.h"
 #include "tests/fuzz/ScratchDir.h"
 
 namespace {

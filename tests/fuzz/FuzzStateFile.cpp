@@ -21,8 +21,8 @@
 #include "plugin/PluginApi.h"
 #include "pm/Resources.h"
 #include "pm/ScriptedFrontEnd.h"
-#include "tests/support/GifDecode.h"
 #include "tests/fuzz/ScratchDir.h"
+#include "tests/support/GifDecode.h"
 
 extern "C" int32_t InitilizePlugin(PluginInfo* info);
 extern "C" int32_t PluginEntryPoint(EffectRequest* request);

@@ -7,8 +7,8 @@
 
 #include "gimp/Procedures.h"
 #include "gimp/RememberedEntries.h"
-#include "host/DialogControls.h"
-#include "host/HostPixels.h"
+#include "host/call/DialogControls.h"
+#include "host/call/HostPixels.h"
 
 namespace {
 

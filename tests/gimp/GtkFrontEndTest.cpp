@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host/DialogControls.h"
-#include "host/Effect.h"
-#include "host/ScratchRegistration.h"
+#include "host/call/DialogControls.h"
+#include "host/call/Effect.h"
+#include "host/call/ScratchRegistration.h"
 #include "pm/gtk/GtkFrontEnd.h"
 #include "pm/terminal/Focus.h"
 

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <set>
 
-#include "host/CommandLine.h"
-#include "host/FrameList.h"
-#include "host/ImageFile.h"
-#include "host/Quality.h"
-#include "host/TransparentColor.h"
+#include "host/cli/CommandLine.h"
+#include "host/prep/Quality.h"
+#include "host/readers/FrameList.h"
+#include "host/readers/ImageFile.h"
+#include "host/readers/TransparentColor.h"
 #include "tests/host/RunAgif.h"
 #include "tests/host/TestImages.h"
 #include "tests/support/GifDecode.h"

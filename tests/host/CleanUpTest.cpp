@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "anim/TempFiles.h"
-#include "host/PrivateStateFolder.h"
-#include "host/ScratchRegistration.h"
+#include "host/call/ScratchRegistration.h"
+#include "host/cli/PrivateStateFolder.h"
 #include "tests/host/RunAgif.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "host/CommandLine.h"
-#include "host/Effect.h"
-#include "host/Progress.h"
+#include "host/call/Effect.h"
+#include "host/call/Progress.h"
+#include "host/cli/CommandLine.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include "tests/fault/FaultHelpers.h"
-#include "tests/support/GifDecode.h"
 #include "tests/host/RunAgif.h"
 #include "tests/host/TestImages.h"
+#include "tests/support/GifDecode.h"
 
 namespace {
 

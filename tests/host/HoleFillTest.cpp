@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "host/HoleFill.h"
+#include "host/prep/HoleFill.h"
 #include "tests/host/RunAgif.h"
 #include "tests/host/TestImages.h"
 #include "tests/support/GifDecode.h"

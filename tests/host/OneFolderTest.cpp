@@ -15,9 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/support/GifDecode.h"
 #include "tests/host/RunAgif.h"
 #include "tests/host/TestImages.h"
+#include "tests/support/GifDecode.h"
 #include "tests/support/SanitizerLog.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/ImageFile.h"
+#include "host/readers/ImageFile.h"
 #include "tests/host/TestImages.h"
 
 namespace {

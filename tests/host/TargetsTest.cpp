@@ -12,8 +12,8 @@
 #include <functional>
 #include <thread>
 
-#include "tests/support/GifDecode.h"
 #include "tests/host/RunAgif.h"
+#include "tests/support/GifDecode.h"
 #include "tests/support/SanitizerLog.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/Workers.h"
+#include "host/prep/Workers.h"
 
 namespace {
 

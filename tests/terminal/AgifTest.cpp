@@ -7,8 +7,8 @@
 #include <string>
 
 #include "anim/StateFile.h"
-#include "tests/terminal/PaneRun.h"
 #include "tests/support/SanitizerLog.h"
+#include "tests/terminal/PaneRun.h"
 #include "tests/terminal/RealTemplates.h"
 
 namespace {

@@ -1,0 +1,674 @@
+// still, motion and build: read the image, load the plug-in, let the scripted
+// user fill the dialog and press OK, and tell what came of it.
+#include "host/cli/Commands.h"
+
+#include <limits.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
+#include "anim/StateFile.h"
+
+#include "host/call/DialogControls.h"
+#include "host/call/Progress.h"
+#include "host/call/ScratchRegistration.h"
+#include "host/cli/HostNotes.h"
+#include "host/cli/PrivateStateFolder.h"
+#include "host/prep/CellPipeline.h"
+#include "host/prep/FramePrep.h"
+#include "host/prep/Optimize.h"
+#include "host/prep/SameImages.h"
+#include "host/prep/ShowThrough.h"
+#include "host/prep/Workers.h"
+#include "host/readers/FrameList.h"
+#include "pm/terminal/TerminalFrontEnd.h"
+
+// The readers keep their own copy of the longest side a GIF stores.
+static_assert(kMaxImageSide == kMaxSide, "the readers and the plug-ins disagree on the longest side");
+
+namespace {
+
+void Say(const std::string& text) { std::fprintf(stderr, "agif: %s\n", text.c_str()); }
+
+// -i: the dialogs are drawn on the terminal for a person, with the fields the
+// command line gives already typed in. The terminal is given back at the end.
+struct UserAtTerminal {
+  bool installed = false;
+  ~UserAtTerminal() {
+    if (installed) PmTerminalUninstall();
+  }
+};
+
+bool StartUser(const CommandLine& line, UserAtTerminal& terminal) {
+  if (!line.host.interactive) return true;
+  terminal.installed = PmTerminalInstall();
+  if (!terminal.installed) Say("-i: there is no terminal to show the dialog on; give the fields as options instead");
+  return terminal.installed;
+}
+
+EffectUser UserOf(const CommandLine& line) { return line.host.interactive ? USER_TERMINAL : USER_SCRIPT; }
+
+ImageReadOptions ReadOptionsOf(const CommandLine& line, bool headerOnly) {
+  ImageReadOptions options;
+  for (int i = 0; i < 3; ++i) options.transparentColor[i] = line.host.placement.transparentColor[i];
+  options.maxPixels = MaxPixelsSetting();
+  options.headerOnly = headerOnly;
+  // Only pixels with alpha below 128 are holes unless the user names the colour.
+  options.onlyAlphaIsTransparent = !line.host.transparentColorNamed;
+  return options;
+}
+
+bool ReadPicture(const CommandLine& line, const std::string& path, HostPicture& picture) {
+  std::string error;
+  if (ReadImageFile(path, ReadOptionsOf(line, false), picture, error)) return true;
+  Say(error);
+  return false;
+}
+
+const LoadedPlugin* Load(const char* fileName) {
+  PmScriptedInstall({});  // a plug-in that cannot start says why in a message box
+  std::string error;
+  const LoadedPlugin* plugin = LoadPluginInScratch(PluginDirectory(), fileName, error);
+  if (plugin == nullptr) {
+    for (const PmRecordedMessageBox& box : PmScriptedMessageBoxes()) std::fprintf(stderr, "%s\n", box.text.c_str());
+    Say(error);
+  }
+  return plugin;
+}
+
+void PrintNote(const std::string& note) {
+  if (!note.empty()) Say(note);
+}
+
+// Prints what the user would have seen and, with -v, the plug-in's
+// diagnostics after it, and gives the exit status: done only when OK closed
+// the dialog and no message box was shown.
+int Report(const EffectOutcome& outcome, const HostOptions& host, bool printMessages = true) {
+  for (const std::string& note : outcome.notes) Say(note);
+  if (printMessages)
+    for (const std::string& text : outcome.messages) std::fprintf(stderr, "%s\n", text.c_str());
+  if (host.verbose) std::fputs(outcome.diagnostics.c_str(), stderr);
+  if (!outcome.messages.empty()) return kExitRefused;
+  if (outcome.result != 0) {
+    Say("the plug-in did not open its dialog");  // a person at the terminal has seen why
+    return kExitRefused;
+  }
+  if (outcome.nothingStored) {
+    Say("the frame was not added (the message said why)");
+    return kExitRefused;
+  }
+  if (!outcome.closedByOk) {
+    Say(outcome.okRefused ? "the dialog was closed after its action was refused; nothing was done"
+                          : "the dialog was cancelled; nothing was done");
+    return kExitRefused;
+  }
+  return kExitDone;
+}
+
+// Report, and after the messages the host's notes on what they mean here.
+int Told(const EffectOutcome& outcome, const CommandLine& line, const FieldOptions& fields) {
+  const int status = Report(outcome, line.host);
+  for (const std::string& hint : MessageHints(outcome.actions, line.command, fields)) Say(hint);
+  return status;
+}
+
+// Add Motion closes its dialog after one message only: the frame is fully cropped.
+// Every other Add Motion that OK closes stores its cell or writes the GIF, so
+// the state file tells it without reading the message.
+bool OnlyFullyCropped(const EffectOutcome& outcome) {
+  return outcome.nothingStored;
+}
+
+// The placement with the picture's own transparent colour.
+HostPlacement PlacementOf(const CommandLine& line, const HostPicture& picture) {
+  HostPlacement placement = line.host.placement;
+  for (int i = 0; i < 3; ++i) placement.transparentColor[i] = picture.transparentColor[i];
+  return placement;
+}
+
+// The input image that `out` names too (the same file, also through links), or "".
+std::string InputNamedBy(const std::string& out, const std::vector<std::string>& images) {
+  struct stat target {};
+  if (stat(out.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return "";
+  for (const std::string& image : images) {
+    struct stat info {};
+    if (stat(image.c_str(), &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino) return image;
+  }
+  return "";
+}
+
+}  // namespace
+
+// What the call stored, as its last action reported it.
+static std::optional<AnimationState> Stored(const EffectOutcome& outcome) {
+  if (outcome.actions.empty()) return std::nullopt;
+  return outcome.actions.back().animation;
+}
+
+int RunStill(const CommandLine& line) {
+  HostPicture picture;
+  if (!ReadPicture(line, line.images.at(0), picture)) return kExitUsage;
+  if (!line.fields.file && !line.host.interactive) {
+    Say("still needs the GIF file to write: -o OUT.gif (the File Name field)");
+    return kExitUsage;
+  }
+  if (line.fields.file && !InputNamedBy(*line.fields.file, line.images).empty()) {
+    Say("-o " + *line.fields.file + " is the input image " + line.images.at(0) +
+        "; writing the GIF there at the last frame would destroy it; name another file");
+    return kExitUsage;
+  }
+  const LoadedPlugin* still = Load(kStillPluginFile);
+  if (still == nullptr) return kExitRefused;
+  UserAtTerminal terminal;
+  if (!StartUser(line, terminal)) return kExitUsage;
+  PrintNote(DelayNote(line.fields.delay));
+  PrintNote(CycleNote(line.fields));
+  ProgressStartFrame(1, 0);
+  const std::optional<AnimationState> before = AnimationInProgress();  // Add Still replaces it
+  const EffectOutcome outcome =
+      RunEffect(*still, picture, PlacementOf(line, picture), StillScript(line.fields), 1, UserOf(line));
+  int status = Told(outcome, line, line.fields);
+  if (status != kExitDone) {
+    PrintNote(LoopsNote(line.fields.loops));
+    return status;
+  }
+  if (before) Say(ReplacedNote(*before));
+  if (!line.host.quiet) PrintNote(StoredNote(Stored(outcome)));
+  return status;
+}
+
+int RunMotion(const CommandLine& line) {
+  HostPicture picture;
+  if (!ReadPicture(line, line.images.at(0), picture)) return kExitUsage;
+  // Only agmotion is needed here.
+  const LoadedPlugin* motion = Load(kMotionPluginFile);
+  if (motion == nullptr) return kExitRefused;
+  UserAtTerminal terminal;
+  if (!StartUser(line, terminal)) return kExitUsage;
+  PrintNote(DelayNote(line.fields.delay));
+  ProgressStartFrame(1, 0);
+  bool autoCrop = line.fields.autoCrop.value_or(true);
+  const std::optional<AnimationState> before = AnimationInProgress();
+  if (before && !InputNamedBy(before->gifFileName, line.images).empty()) {
+    Say("the animation in progress writes its GIF to " + before->gifFileName + ", which is the input image " +
+        line.images.at(0) + "; writing the GIF there would destroy it; give a copy of the image under another name");
+    return kExitUsage;
+  }
+  // The GIF's name, for the notes on why it could not be written.
+  FieldOptions told = line.fields;
+  if (before && !told.file) told.file = before->gifFileName;
+  const EffectOutcome outcome =
+      RunEffect(*motion, picture, PlacementOf(line, picture), MotionScript(line.fields, autoCrop), 1, UserOf(line));
+  const int status = Told(outcome, line, told);
+  if (status == kExitDone && !line.host.quiet) PrintNote(StoredNote(Stored(outcome)));
+  return status;
+}
+
+
+namespace {
+
+// The delay of one frame in milliseconds, as the field reads it, and whether
+// the field's text is a number the host can add up (for merged frames).
+long long FrameDelayMs(const FieldOptions& fields) {
+  long long ms = 0;
+  if (fields.delay && LeadingNumber(*fields.delay, ms)) return ms;
+  return 1000;  // the dialogs' own first delay
+}
+
+// --fps N: the delay in hundredths a GIF stores, nearest to 1000/N ms.
+std::string FpsDelay(int fps, std::string& note) {
+  const long hundredths = std::max(1L, std::lround(100.0 / fps));
+  const double exact = 1000.0 / fps;
+  const long ms = hundredths * 10;
+  if (std::fabs(exact - double(ms)) > 1e-9) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "note: --fps %d: a frame shows for %ld ms, so the animation runs at %.4g frames a second: a GIF "
+                  "stores delays in hundredths of a second, and %.4g ms is not one",
+                  fps, ms, 1000.0 / double(ms), exact);
+    note = text;
+  }
+  return std::to_string(ms);
+}
+
+// Frames of a build in runs: a frame whose picture is the one before it again
+// shows nothing new, and its time goes to the frame before it.
+struct FrameRun {
+  size_t first = 0;  // index into the images
+  size_t count = 1;
+};
+
+bool SamePicture(const HostPicture& a, const HostPicture& b) {
+  return a.width == b.width && a.height == b.height && a.hasHoles == b.hasHoles &&
+         std::equal(a.transparentColor, a.transparentColor + 3, b.transparentColor) && a.pixels == b.pixels;
+}
+
+// --optimize's cells in flight for pictures of up to `pixels` pixels: six
+// (more buy no time), fewer where they would hold more than about 160 MB. A
+// cell holds its frame, the screen under it and, while it is reduced, its
+// context and source: some 24 bytes a pixel.
+uint64_t CellsInBudget(uint64_t pixels) { return (uint64_t(160) << 20) / (pixels * 24 + 1); }
+
+size_t CellsAhead(uint64_t pixels) { return size_t(std::clamp<uint64_t>(CellsInBudget(pixels), 2, 6)); }
+
+// The images read at once for --optimize's plan of runs: every worker's
+// worth, as long as they would hold no more than the cells will.
+size_t PlanReadAhead(uint64_t pixels) {
+  return size_t(std::clamp<uint64_t>(CellsInBudget(pixels), 2, std::max<size_t>(2, WorkerThreads())));
+}
+
+// A frame transparent where frame 1 draws, told once: a viewer keeps frame 1 there.
+std::string ShowThroughNote(int frame, const std::string& path) {
+  return "note: frame " + std::to_string(frame) + " (" + path +
+         ") is transparent where frame 1 is not: a viewer shows frame 1 there, as frames are drawn over each "
+         "other and frame 1 is never cleared; for a shape moving over nothing, give frame 1 a background";
+}
+
+// Opaque PNGs: each image is compared with the one before a row at a time,
+// the pairs side by side, and read whole only when the rows cannot tell.
+// Frame 1 has no holes, so nothing shows it through.
+bool PlanRunsOfOpaquePngs(const std::vector<std::string>& images, const FramePrep& prep, size_t depth,
+                          std::vector<FrameRun>& runs, std::string& error) {
+  std::vector<uint8_t> repeats(images.size(), 0);
+  std::vector<std::string> errors(images.size());
+  // A pair read whole holds two pictures.
+  RunOnWorkers(images.size() - 1, [&](size_t pair) {
+    const size_t i = pair + 1;
+    const Sameness rows = CompareImageRows(images[i - 1], images[i], prep.read.maxPixels);
+    if (rows != Sameness::kUnknown) {
+      repeats[i] = rows == Sameness::kSame;
+      return;
+    }
+    HostPicture a, b;
+    if (!ReadImageFile(images[i - 1], prep.read, a, errors[i]) || !ReadImageFile(images[i], prep.read, b, errors[i]))
+      return;
+    repeats[i] = SamePicture(a, b);
+  }, 0, std::max<size_t>(1, depth / 2));
+  for (size_t i = 0; i < images.size(); ++i) {
+    if (!errors[i].empty()) {
+      error = errors[i];
+      return false;
+    }
+    if (repeats[i])
+      ++runs.back().count;
+    else
+      runs.push_back(FrameRun{i, 1});
+  }
+  return true;
+}
+
+// The images are read `depth` at a time. Also gives the note above for the
+// first such image, in `showThrough`.
+bool PlanRuns(const std::vector<std::string>& images, const FramePrep& prep, size_t depth, std::vector<FrameRun>& runs,
+              std::string& showThrough, std::string& error) {
+  if (!prep.transparentColorNamed && OpaquePngRows(images[0], prep.read.maxPixels))
+    return PlanRunsOfOpaquePngs(images, prep, depth, runs, error);
+  FramePrep readOnly = prep;
+  readOnly.resize = false;
+  FramePipeline pipeline;
+  StartFramePipeline(pipeline, images, readOnly, depth, false);
+  HostPicture last;  // the image before, to compare with
+  FirstFrameHoles firstHoles;
+  for (size_t i = 0; i < images.size(); ++i) {
+    PreparedFrame frame = TakePreparedFrame(pipeline);
+    if (!frame.ok) {
+      error = frame.error;
+      return false;
+    }
+    if (i == 0)
+      firstHoles = HolesOfFirstFrame(frame.picture, frame.holes);
+    else if (showThrough.empty() && ShowsFrameOneThrough(firstHoles, frame.picture, frame.holes))
+      showThrough = ShowThroughNote(int(runs.size()) + 1, images[i]);
+    if (i > 0 && SamePicture(frame.picture, last))
+      ++runs.back().count;
+    else
+      runs.push_back(FrameRun{i, 1});
+    last = std::move(frame.picture);
+  }
+  return true;
+}
+
+bool MakeSharedPalette(const std::vector<std::string>& images, FramePrep& prep, std::string& error) {
+  SharedPaletteHandle builder = StartSharedPalette();
+  FramePipeline pipeline;
+  StartFramePipeline(pipeline, images, prep, WorkerThreads(), false);
+  for (size_t i = 0; i < images.size(); ++i) {
+    PreparedFrame frame = TakePreparedFrame(pipeline);
+    if (!frame.ok) {
+      error = frame.error;
+      return false;
+    }
+    if (!AddToSharedPalette(*builder, frame.picture, frame.holes, frame.picture.transparentColor, error)) return false;
+  }
+  return FinishSharedPalette(*builder, ExactColorLimit(prep.colorLimit, true), prep.sharedPalette, error);
+}
+
+// --optimize leaves the cells' places and sizes to the host.
+std::string OptimizeConflict(const FieldOptions& fields) {
+  if (fields.expand.value_or(false)) return "--expand";
+  if (fields.transparentIndex) return "--transparent-index";  // colours the host cannot see become transparent
+  if (fields.sizeW || fields.sizeH) return fields.sizeW ? "--size-w" : "--size-h";
+  if (fields.dispose && (*fields.dispose == "background" || *fields.dispose == "previous"))
+    return "--dispose " + *fields.dispose;
+  return "";
+}
+
+// Where the plug-in puts an image of `picture`'s size: the --x and --y fields,
+// else the dialog's first values from the host's offsets.
+bool ImagePlace(const CommandLine& line, const HostPicture& picture, int32_t& x, int32_t& y) {
+  long long value = 0;
+  if (line.fields.x) {
+    if (!LeadingNumber(*line.fields.x, value)) return false;
+    x = int32_t(value);
+  } else {
+    x = line.host.placement.offsetX;
+  }
+  if (line.fields.y) {
+    if (!LeadingNumber(*line.fields.y, value)) return false;
+    y = int32_t(value);
+  } else {
+    int64_t base = line.host.placement.baseHeight.value_or(picture.height);
+    int64_t top = base - line.host.placement.offsetY - picture.height - 1;
+    y = int32_t(top < 0 ? 0 : top);
+  }
+  return true;
+}
+
+// What to do about a frame count the plug-ins do not take.
+std::string FrameCountHint(int count) {
+  if (count < kMinBuildImages) return "; for a picture that stays, give the image twice (without --optimize)";
+  const int step = (count + kMaxBuildImages - 1) / kMaxBuildImages;
+  return "; to keep the length, take every " +
+         (step == 2 ? std::string("second") : step == 3 ? std::string("third") : std::to_string(step) + "th") +
+         " image and a delay " + std::to_string(step) + " times as long";
+}
+
+// The longest delay a GIF frame stores: 65535 hundredths.
+constexpr long long kLongestDelayMs = kMaxDelayMs;
+
+std::string DelayText(long long ms) { return std::to_string(std::min(ms, kLongestDelayMs)); }
+
+// Runs of repeats longer than a frame can show are split: the part after the
+// first shows the same picture again (a one-pixel frame that changes
+// nothing), so no time is lost.
+std::vector<FrameRun> SplitLongRuns(const std::vector<FrameRun>& runs, long long frameMs) {
+  if (frameMs <= 0) return runs;
+  const size_t most = size_t(std::max(1LL, kLongestDelayMs / frameMs));
+  std::vector<FrameRun> split;
+  for (const FrameRun& run : runs)
+    for (size_t done = 0; done < run.count; done += most)
+      split.push_back(FrameRun{run.first + done, std::min(most, run.count - done)});
+  return split;
+}
+
+}  // namespace
+
+int CheckBuildLine(const CommandLine& line, std::vector<std::string>& images) {
+  const BuildOptions& options = line.host.build;
+  std::string error;
+  if (!ExpandImageFolders(line.images, images, error)) {
+    Say(error);
+    return kExitUsage;
+  }
+  const int given = int(images.size());
+  if (given < kMinBuildImages || (given > kMaxBuildImages && !options.optimize)) {
+    Say("build takes 2 to 99 images, one for each frame (a GIF made by the plug-ins has 2 to 99 frames); " +
+        std::to_string(given) + " given" + FrameCountHint(given));
+    return kExitUsage;
+  }
+  if (!line.fields.file || line.fields.file->empty()) {
+    Say("build needs the GIF file to write: -o OUT.gif");
+    return kExitUsage;
+  }
+  const std::string overwritten = InputNamedBy(*line.fields.file, images);
+  if (!overwritten.empty()) {
+    Say("-o " + *line.fields.file + " is the input image " + overwritten +
+        "; writing the GIF there would destroy it; name another file");
+    return kExitUsage;
+  }
+  if (options.optimize) {
+    std::string conflict = OptimizeConflict(line.fields);
+    if (!conflict.empty()) {
+      Say("--optimize chooses each cell's place, size and disposal itself; it cannot be used with " + conflict);
+      return kExitUsage;
+    }
+  }
+  if (options.fps && line.fields.delay) {
+    Say("--fps and --delay both set the delay; give one of them");
+    return kExitUsage;
+  }
+  return kExitDone;
+}
+
+int RunBuild(const CommandLine& line) {
+  // The host's workers share a few malloc arenas: a frame is made on one
+  // thread and freed on another, and with an arena for every worker the
+  // memory freed stays resident in each of them.
+  mallopt(M_ARENA_MAX, 3);
+  const BuildOptions& options = line.host.build;
+  std::vector<std::string> images;
+  const int refused = CheckBuildLine(line, images);
+  if (refused != kExitDone) return refused;
+  const int given = int(images.size());
+  std::string error;
+  FieldOptions fields = line.fields;
+  if (options.fps) {
+    std::string note;
+    fields.delay = FpsDelay(*options.fps, note);
+    PrintNote(note);
+  }
+  // Every image is checked before the animation starts, so that a bad file
+  // late in the list does not leave a half-built animation behind.
+  uint64_t largestPixels = 0;  // the largest picture the host works on
+  int32_t screenW = 0, screenH = 0;  // frame 1's size: the GIF's screen
+  std::string otherSize;             // the first image of another size
+  int otherSizes = 0;
+  std::string offScreen;             // the first image placed wholly outside the screen
+  for (const std::string& path : images) {
+    HostPicture header;
+    if (!ReadImageFile(path, ReadOptionsOf(line, true), header, error)) {
+      Say(error);
+      return kExitUsage;
+    }
+    int32_t w = header.width, h = header.height;
+    if (options.resize && !ResizedSize(options.size, header.width, header.height, w, h, error)) {
+      Say(path + ": " + error);
+      return kExitUsage;
+    }
+    largestPixels = std::max({largestPixels, uint64_t(w) * uint64_t(h), uint64_t(header.width) * header.height});
+    if (screenW == 0) {
+      screenW = w, screenH = h;
+      continue;
+    }
+    if ((w != screenW || h != screenH) && otherSizes++ == 0)
+      otherSize = path + " is " + std::to_string(w) + " x " + std::to_string(h);
+    HostPicture placed;
+    placed.width = w, placed.height = h;
+    int32_t x = 0, y = 0;
+    if (offScreen.empty() && ImagePlace(line, placed, x, y) &&
+        (x >= screenW || y >= screenH || int64_t(x) + w <= 0 || int64_t(y) + h <= 0))
+      offScreen = "note: " + path + " is placed at " + std::to_string(x) + "," + std::to_string(y) +
+                  ", wholly outside frame 1's " + std::to_string(screenW) + " x " + std::to_string(screenH) +
+                  " screen, so it shows nothing (the frames after the first are placed by --x and --y, or --offset)";
+  }
+  PrintNote(offScreen);
+  if (otherSizes > 0)
+    PrintNote("note: " + otherSize + (otherSizes > 1 ? " (and " + std::to_string(otherSizes - 1) + " more differ)" : "") +
+              ", but the GIF's screen is frame 1's " + std::to_string(screenW) + " x " + std::to_string(screenH) +
+              ": what lies outside it is not shown, and a smaller frame covers only part of it");
+
+  FramePrep prep;
+  prep.read = ReadOptionsOf(line, false);
+  prep.transparentColorNamed = line.host.transparentColorNamed;
+  prep.resize = options.resize;
+  prep.size = options.size;
+  prep.quality = options.quality;
+  // The plug-in keeps a cropped cell's colours exactly only when they fit,
+  // so --optimize reduces the changed pixels of the cells that do not (the
+  // others stay as they are).
+  if (options.optimize) prep.quality.enabled = true;
+  prep.colorLimit = ColorLimitOfField(fields.maxColors);
+  if (prep.quality.enabled && prep.quality.sharedPalette && !MakeSharedPalette(images, prep, error)) {
+    Say(error);
+    return kExitUsage;
+  }
+  // Palette and GIF names still mean the user's folder. The folder and the
+  // plug-ins' registration (which works in a scratch folder of its own) come
+  // before any worker reads an image by a name relative to the user's folder.
+  PrivateStateFolder stateFolder;
+  if (!MakePrivateStateFolder(stateFolder, error)) {
+    Say(error);
+    return kExitRefused;
+  }
+  // One host session with both plug-ins, so remembered entries carry from frame to frame.
+  const LoadedPlugin* still = Load(kStillPluginFile);
+  if (still == nullptr) return kExitRefused;
+  const LoadedPlugin* motion = Load(kMotionPluginFile);
+  if (motion == nullptr) return kExitRefused;
+  std::vector<FrameRun> runs;
+  // Without host work on the colours one image is read ahead, as an editor
+  // would; the quality colours keep every worker busy.
+  const bool hostWork = prep.quality.enabled || prep.resize;
+  const size_t depth = hostWork ? FramesInFlight(largestPixels) : 1;
+  FramePipeline pipeline;
+  CellPipeline cells;
+  if (options.optimize) {
+    // Which images repeat the one before is needed for the frame count, which
+    // Add Still takes; it is found while the first cells are already made,
+    // from every image (a repeat's cell changes nothing and is passed over).
+    std::string showThrough, planError;
+    std::future<bool> planned = std::async(std::launch::async, [&] {
+      return PlanRuns(images, prep, PlanReadAhead(largestPixels), runs, showThrough, planError);
+    });
+    StartFramePipeline(pipeline, images, prep, std::min<size_t>(depth, 3), false);
+    cells.shareSameTable = line.fields.skipSimilarLocals.value_or(true);
+    StartCellPipeline(
+        cells, pipeline, prep,
+        [&line](const HostPicture& picture, int32_t& x, int32_t& y) { return ImagePlace(line, picture, x, y); },
+        images.size(), std::min(depth, CellsAhead(largestPixels)));
+    if (!planned.get()) {
+      Say(planError);
+      return kExitUsage;
+    }
+    PrintNote(showThrough);
+    runs = SplitLongRuns(runs, FrameDelayMs(fields));
+  } else {
+    for (size_t i = 0; i < images.size(); ++i) runs.push_back(FrameRun{i, 1});
+  }
+  const int count = int(runs.size());
+  if (count < kMinBuildImages || count > kMaxBuildImages) {
+    Say("build takes 2 to 99 frames (a GIF made by the plug-ins has 2 to 99 frames); the " + std::to_string(given) +
+        " images given make " + std::to_string(count) + (count == 1 ? " frame" : " different frames") +
+        FrameCountHint(count));
+    return kExitUsage;
+  }
+
+  UserAtTerminal terminal;
+  if (!StartUser(line, terminal)) return kExitUsage;
+  const EffectUser user = UserOf(line);
+  PrintNote(DelayNote(fields.delay));
+  PrintNote(CycleNote(fields));
+
+  if (!options.optimize) StartFramePipeline(pipeline, images, prep, depth, true);
+  const long long frameMs = FrameDelayMs(fields);
+  // --optimize's cells of the images that repeat the one before `run`'s first.
+  auto passRepeats = [&cells](const FrameRun& run) {
+    for (size_t i = 1; i < run.count; ++i) {
+      OptimizedCell repeat = TakeCell(cells);
+      if (!repeat.ok) return repeat.error;
+    }
+    return std::string();
+  };
+
+  PreparedFrame frame;
+  if (options.optimize) {
+    OptimizedCell first = TakeCell(cells);
+    const std::string repeats = passRepeats(runs[0]);
+    frame.ok = first.ok && repeats.empty();
+    frame.error = first.ok ? repeats : first.error;
+    frame.picture = std::move(first.picture);
+    frame.holes = first.holes;
+  } else {
+    frame = TakePreparedFrame(pipeline);
+  }
+  if (!frame.ok) {
+    Say(frame.error);
+    return kExitUsage;
+  }
+  const FirstFrameHoles firstHoles = HolesOfFirstFrame(frame.picture, frame.holes && !options.optimize);
+  bool toldShowThrough = false;
+  FieldOptions stillFields = fields;
+  stillFields.frames = std::to_string(count);
+  if (runs[0].count > 1) stillFields.delay = DelayText(frameMs * (long long)runs[0].count);
+  ProgressStartFrame(1, count);
+  int status = Told(RunEffect(*still, frame.picture, PlacementOf(line, frame.picture), StillScript(stillFields), 1,
+                              user),
+                    line, stillFields);
+  if (status != kExitDone) {
+    PrintNote(LoopsNote(fields.loops));
+    return status;
+  }
+
+  const bool autoCrop = fields.autoCrop.value_or(true);
+  for (int k = 2; k <= count; ++k) {
+    const FrameRun& run = runs[size_t(k - 1)];
+    const std::string& path = images[run.first];
+    frame = PreparedFrame{};  // the pictures held are this one and those being prepared
+    if (options.optimize) {
+      OptimizedCell cell = TakeCell(cells);
+      const std::string repeats = cell.ok ? passRepeats(run) : "";
+      if (!cell.ok || !repeats.empty()) {
+        Say(cell.ok ? repeats : cell.error);
+        return kExitUsage;
+      }
+      ProgressStartFrame(k, count);
+      const ScreenRect& rect = cell.rect;
+      FieldOptions cellFields = fields;
+      cellFields.x = std::to_string(rect.x);
+      cellFields.y = std::to_string(rect.y);
+      cellFields.delay = DelayText(frameMs * (long long)run.count);
+      if (!cellFields.dispose) cellFields.dispose = "none";
+      HostPlacement placement = line.host.placement;
+      for (int i = 0; i < 3; ++i) placement.transparentColor[i] = cell.picture.transparentColor[i];
+      status = Told(RunEffect(*motion, cell.picture, placement, MotionScript(cellFields, false), uint32_t(k), user),
+                    line, cellFields);
+      if (status != kExitDone) return status;
+      continue;
+    }
+    frame = TakePreparedFrame(pipeline);
+    if (!frame.ok) {
+      Say(frame.error);
+      return kExitUsage;
+    }
+    if (!toldShowThrough && ShowsFrameOneThrough(firstHoles, frame.picture, frame.holes)) {
+      toldShowThrough = true;
+      Say(ShowThroughNote(k, path));
+    }
+    ProgressStartFrame(k, count);
+    const HostPlacement placement = PlacementOf(line, frame.picture);
+    EffectOutcome outcome =
+        RunEffect(*motion, frame.picture, placement, MotionScript(fields, autoCrop), uint32_t(k), user);
+    if (autoCrop && OnlyFullyCropped(outcome)) {
+      // Nothing differs from frame 1, but the frame keeps its place and timing.
+      Report(outcome, line.host, false);
+      Say("note: frame " + std::to_string(k) + " (" + path +
+          ") shows nothing new against frame 1; added again with Auto-Crop off");
+      ProgressStartFrame(k, count);
+      outcome = RunEffect(*motion, frame.picture, placement, MotionScript(fields, false), uint32_t(k), user);
+    }
+    status = Told(outcome, line, fields);
+    if (status != kExitDone) return status;
+  }
+  struct stat info {};
+  if (stat(line.fields.file->c_str(), &info) != 0) {
+    Say(*line.fields.file + ": the animation was completed but the GIF file is not there");
+    return kExitRefused;
+  }
+  return kExitDone;
+}

@@ -1,0 +1,70 @@
+// The host's work on each image of a build before the plug-in sees it:
+// reading, resizing and the quality colours. Frames are prepared ahead on
+// worker threads while the plug-in works on the current one; each frame's
+// result depends only on its own image and the settings, never on the
+// number of threads.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/prep/Quality.h"
+#include "host/prep/Resize.h"
+#include "host/readers/ImageFile.h"
+
+struct FramePrep {
+  ImageReadOptions read;
+  bool transparentColorNamed = false;  // --transparent-color: every pixel of it is transparent
+  bool resize = false;
+  ResizeSettings size;
+  QualitySettings quality;
+  int colorLimit = 256;              // the Max Colors field, as the dialog reads it
+  std::vector<uint8_t> sharedPalette;   // --shared-palette, made before the frames
+};
+
+struct PreparedFrame {
+  bool ok = false;
+  std::string error;
+  HostPicture picture;
+  bool holes = false;  // the picture's transparent colour marks transparent pixels
+};
+
+// The quality colours of `picture` (a frame or a cell), when they are on and
+// its colours do not fit what the plug-in keeps exactly.
+// `order` is the frame's place in the build (the first needed first).
+bool PrepareColours(HostPicture& picture, bool holes, const FramePrep& prep, std::string& error, uint64_t order = 0);
+
+// Reads the image at `path` and prepares it; with `colours` false only reads and resizes.
+PreparedFrame PrepareFrame(const std::string& path, const FramePrep& prep, bool colours = true, uint64_t order = 0);
+
+// The frames are prepared on the host's workers (Workers.h), the next one
+// needed first, at most `depth` ahead of the one taken last.
+struct FrameFeed;
+struct FramePipeline {
+  size_t depth = 1;  // frames prepared ahead
+  std::shared_ptr<FrameFeed> feed;  // shared with the workers
+  std::vector<std::future<PreparedFrame>> frames;
+  size_t taken = 0;
+
+  FramePipeline() = default;
+  FramePipeline(const FramePipeline&) = delete;
+  FramePipeline& operator=(const FramePipeline&) = delete;
+  ~FramePipeline();  // waits for the frames being prepared, which use `prep`
+};
+
+// Starts preparing the first `depth` of `paths`; `prep` must outlive the pipeline.
+void StartFramePipeline(FramePipeline& pipeline, const std::vector<std::string>& paths, const FramePrep& prep,
+                        size_t depth, bool colours = true);
+// The next frame in order; starts the one after the window.
+PreparedFrame TakePreparedFrame(FramePipeline& pipeline);
+
+// How many frames to prepare at once for pictures of up to `pixels` pixels:
+// WorkerThreads(), fewer where that many would hold more than about 160 MB.
+// A frame in flight holds its picture and the sample its palette comes from
+// (its rows are mapped in stripes, whose working memory is the workers').
+constexpr uint64_t kBytesInFlight = 12;
+size_t FramesInFlight(uint64_t pixels);
