@@ -124,20 +124,37 @@ std::string LiqError(const char* what, liq_error code) {
 
 }  // namespace
 
-bool FitsColorLimit(const HostPicture& picture, int limit, bool holes, const uint8_t holeColor[3]) {
+namespace {
+
+// Whether the pixels that `counted(x, y, p)` takes have at most `limit` colours.
+template <typename Counted>
+bool ColorsFit(const HostPicture& picture, int limit, Counted counted) {
   std::unordered_set<uint32_t> seen;
   seen.reserve(size_t(limit) * 2 + 2);
   uint32_t last = 0xffffffffu;
-  const size_t count = size_t(picture.width) * size_t(picture.height);
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* p = picture.pixels.data() + 3 * i;
-    if (IsHole(p, holes, holeColor)) continue;
-    uint32_t c = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    if (c == last) continue;
-    last = c;
-    if (seen.insert(c).second && seen.size() > size_t(limit)) return false;
+  const size_t w = size_t(picture.width), h = size_t(picture.height);
+  for (size_t row = 0; row < h; ++row) {
+    const uint8_t* p = picture.pixels.data() + row * w * 3;
+    for (size_t x = 0; x < w; ++x, p += 3) {
+      if (!counted(x, h - 1 - row, p)) continue;
+      uint32_t c = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+      if (c == last) continue;
+      last = c;
+      if (seen.insert(c).second && seen.size() > size_t(limit)) return false;
+    }
   }
   return true;
+}
+
+}  // namespace
+
+bool FitsColorLimit(const HostPicture& picture, int limit, bool holes, const uint8_t holeColor[3]) {
+  return ColorsFit(picture, limit, [&](size_t, size_t, const uint8_t* p) { return !IsHole(p, holes, holeColor); });
+}
+
+bool FitsColorLimit(const HostPicture& picture, int limit, const PixelBits& counted) {
+  const size_t w = size_t(picture.width);
+  return ColorsFit(picture, limit, [&](size_t x, size_t y, const uint8_t*) { return BitAt(counted, y * w + x); });
 }
 
 struct SharedPaletteBuilder {
