@@ -323,10 +323,11 @@ bool PlanRuns(const std::vector<std::string>& images, const FramePrep& prep, siz
   return true;
 }
 
-bool MakeSharedPalette(const std::vector<std::string>& images, FramePrep& prep, std::string& error) {
+// The images are read `depth` at a time; their colours are counted in turn.
+bool MakeSharedPalette(const std::vector<std::string>& images, FramePrep& prep, size_t depth, std::string& error) {
   SharedPaletteHandle builder = StartSharedPalette();
   FramePipeline pipeline;
-  StartFramePipeline(pipeline, images, prep, WorkerThreads(), false);
+  StartFramePipeline(pipeline, images, prep, depth, false);
   for (size_t i = 0; i < images.size(); ++i) {
     PreparedFrame frame = TakePreparedFrame(pipeline);
     if (!frame.ok) {
@@ -494,7 +495,8 @@ int RunBuild(const CommandLine& line) {
   // others stay as they are).
   if (options.optimize) prep.quality.enabled = true;
   prep.colorLimit = ColorLimitOfField(fields.maxColors);
-  if (prep.quality.enabled && prep.quality.sharedPalette && !MakeSharedPalette(images, prep, error)) {
+  if (prep.quality.enabled && prep.quality.sharedPalette &&
+      !MakeSharedPalette(images, prep, FramesInFlight(largestPixels), error)) {
     Say(error);
     return kExitUsage;
   }

@@ -25,25 +25,6 @@ bool IsHole(const uint8_t* bgr, bool holes, const uint8_t holeColor[3]) {
   return holes && bgr[2] == holeColor[0] && bgr[1] == holeColor[1] && bgr[0] == holeColor[2];
 }
 
-// The picture as libimagequant takes it: red, green, blue, alpha, top row first;
-// holes have alpha 0.
-std::vector<liq_color> RgbaOf(const HostPicture& picture, bool holes, const uint8_t holeColor[3]) {
-  const size_t w = size_t(picture.width), h = size_t(picture.height);
-  std::vector<liq_color> rgba(w * h);
-  for (size_t y = 0; y < h; ++y) {
-    const uint8_t* row = picture.pixels.data() + (h - 1 - y) * w * 3;
-    liq_color* out = rgba.data() + y * w;
-    for (size_t x = 0; x < w; ++x) {
-      const uint8_t* p = row + 3 * x;
-      if (IsHole(p, holes, holeColor))
-        out[x] = liq_color{0, 0, 0, 0};
-      else
-        out[x] = liq_color{p[2], p[1], p[0], 255};
-    }
-  }
-  return rgba;
-}
-
 // Pixel (x, y) of the picture, counted from its top row, as libimagequant takes it.
 liq_color RgbaAt(const HostPicture& picture, size_t x, size_t y, bool holes, const uint8_t holeColor[3]) {
   const size_t w = size_t(picture.width), h = size_t(picture.height);
@@ -181,8 +162,8 @@ bool AddToSharedPalette(SharedPaletteBuilder& builder, const HostPicture& pictur
     error = "libimagequant could not start a palette";
     return false;
   }
-  std::vector<liq_color> rgba = RgbaOf(picture, holes, holeColor);
-  liq_image* image = liq_image_create_rgba(builder.attr, rgba.data(), picture.width, picture.height, 0);
+  RowSource rows{&picture, 0, holes, holeColor};
+  liq_image* image = liq_image_create_custom(builder.attr, ReadRow, &rows, picture.width, picture.height, 0);
   if (image == nullptr) {
     error = "libimagequant could not take the picture";
     return false;
