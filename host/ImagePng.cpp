@@ -138,14 +138,15 @@ int DecodePng(std::FILE* file, const ImageReadOptions& options, uint32_t width, 
   return channels;
 }
 
-// An image with alpha read whole: packed to 3 bytes a pixel in place, its
+// An image with alpha read whole: packed to 3 bytes a pixel in place (from
+// the first byte on, so no pixel is written over before it is read), its
 // alpha kept as bits.
 void Pack(PngRead& read, uint32_t width, uint32_t height) {
   uint8_t* p = read.pixels.data();
   read.transparent = ClearBits(size_t(width) * height);
-  for (size_t y = 0; y < height; ++y)
+  for (size_t row = 0; row < height; ++row)  // bottom row first
     for (size_t x = 0; x < width; ++x) {
-      const size_t i = (height - 1 - y) * width + x;  // bottom row first
+      const size_t i = row * width + x, y = height - 1 - row;
       const uint8_t* in = p + 4 * i;
       if (in[3] < 128) SetBit(read.transparent, y * width + x);
       uint8_t* out = p + 3 * i;
