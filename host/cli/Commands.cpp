@@ -250,9 +250,11 @@ bool SamePicture(const HostPicture& a, const HostPicture& b) {
 }
 
 // --optimize's cells in flight for pictures of up to `pixels` pixels: six
-// (more buy no time), fewer where they would hold more than about 160 MB. A
-// cell holds its frame, the screen under it and, while it is reduced, its
-// context and source: some 24 bytes a pixel.
+// (more buy no time), fewer where they would hold more than about 160 MB at
+// 24 bytes a pixel. A cell holds its frame, cut to the cell in place, a bit a
+// pixel of what changed and, while it is reduced beside others, a copy of its
+// colours: about 7 bytes a pixel, but counted at 7, six 1920 x 1080 cells at
+// once made a build 5 % faster for 20 % more memory.
 uint64_t CellsInBudget(uint64_t pixels) { return (uint64_t(160) << 20) / (pixels * 24 + 1); }
 
 size_t CellsAhead(uint64_t pixels) { return size_t(std::clamp<uint64_t>(CellsInBudget(pixels), 2, 6)); }
@@ -334,10 +336,11 @@ bool PlanRuns(const std::vector<std::string>& images, const FramePrep& prep, siz
   return true;
 }
 
-bool MakeSharedPalette(const std::vector<std::string>& images, FramePrep& prep, std::string& error) {
+// The images are read `depth` at a time; their colours are counted in turn.
+bool MakeSharedPalette(const std::vector<std::string>& images, FramePrep& prep, size_t depth, std::string& error) {
   SharedPaletteHandle builder = StartSharedPalette();
   FramePipeline pipeline;
-  StartFramePipeline(pipeline, images, prep, WorkerThreads(), false);
+  StartFramePipeline(pipeline, images, prep, depth, false);
   for (size_t i = 0; i < images.size(); ++i) {
     PreparedFrame frame = TakePreparedFrame(pipeline);
     if (!frame.ok) {
@@ -514,7 +517,8 @@ int RunBuild(const CommandLine& line) {
   // others stay as they are).
   if (options.optimize) prep.quality.enabled = true;
   prep.colorLimit = ColorLimitOfField(fields.maxColors);
-  if (prep.quality.enabled && prep.quality.sharedPalette && !MakeSharedPalette(images, prep, error)) {
+  if (prep.quality.enabled && prep.quality.sharedPalette &&
+      !MakeSharedPalette(images, prep, FramesInFlight(largestPixels), error)) {
     Say(error);
     return kExitUsage;
   }

@@ -20,85 +20,75 @@ const uint8_t* At(const HostPicture& picture, int32_t x, int32_t y) {
   return picture.pixels.data() + (size_t(picture.height - 1 - y) * size_t(picture.width) + size_t(x)) * 3;
 }
 
-// Squared distance of a blue-green-red pixel from a red-green-blue one.
-int Error(const uint8_t* bgr, const uint8_t* rgb) {
-  const int b = bgr[0] - rgb[2], g = bgr[1] - rgb[1], r = bgr[2] - rgb[0];
+// Where KeepWhatIsShown reads a cell's colours from before they were
+// reduced: a picture (blue first, bottom row first) or the screen under the
+// cell (red first, top row first), row by row from the cell's top.
+struct SourceRows {
+  const uint8_t* top = nullptr;  // the first pixel of the cell's top row
+  ptrdiff_t step = 0;            // bytes from a row to the one below it
+  bool redFirst = false;
+};
+
+SourceRows RowsOf(const HostPicture& picture) {
+  return SourceRows{At(picture, 0, 0), -ptrdiff_t(picture.width) * 3, false};
+}
+
+SourceRows RowsOf(const ViewerScreen& screen, const ScreenRect& rect) {
+  const size_t first = size_t(rect.y) * size_t(screen.width) + size_t(rect.x);
+  return SourceRows{screen.rgb.data() + 3 * first, ptrdiff_t(screen.width) * 3, true};
+}
+
+// Squared distance of a source pixel from a red-green-blue one.
+int Error(const uint8_t* source, bool redFirst, const uint8_t* rgb) {
+  const int r = source[redFirst ? 0 : 2] - rgb[0], g = source[1] - rgb[1], b = source[redFirst ? 2 : 0] - rgb[2];
   return r * r + g * g + b * b;
 }
 
-bool IsHoleOf(const HostPicture& cell, const uint8_t* bgr) {
-  const uint8_t* c = cell.transparentColor;
-  return cell.hasHoles && bgr[2] == c[0] && bgr[1] == c[1] && bgr[0] == c[2];
-}
-
-// A frame cut by the cutting thread, for a worker to make its cell of: the
-// screen as it was under the changed rectangle, and the frame itself.
+// A frame cut by the cutting thread, for a worker to make its cell of.
 struct CutFrame {
-  OptimizedCell cell;     // its rectangle (or, for frame 1, its picture)
+  OptimizedCell cell;     // its rectangle (for frame 1, and a frame that changes nothing, its picture too)
   HostPicture frame;      // the source frame
-  PlacedPicture placed;   // where it goes, on the excerpt's points (its picture set where it is used)
-  ViewerScreen excerpt;   // the screen's rectangle `cell.rect`, from (0, 0)
+  PlacedPicture placed;   // where it is on the screen (no picture: the frame moves with the cut)
+  PixelBits changed;      // which pixels of the rectangle it changes
+  bool copySource = true;  // a reduced cell keeps its colours from before (else the screen has them)
 };
 
-// The screen's pixels in `rect`, as a screen of their own.
-ViewerScreen Excerpt(const ViewerScreen& screen, const ScreenRect& rect) {
-  ViewerScreen part;
-  part.width = rect.width;
-  part.height = rect.height;
-  part.rgb.resize(size_t(rect.width) * size_t(rect.height) * 3);
-  part.drawn.resize(size_t(rect.width) * size_t(rect.height));
-  for (int32_t y = 0; y < rect.height; ++y) {
-    const size_t from = size_t(rect.y + y) * size_t(screen.width) + size_t(rect.x);
-    const size_t to = size_t(y) * size_t(rect.width);
-    std::copy_n(screen.rgb.data() + 3 * from, 3 * size_t(rect.width), part.rgb.data() + 3 * to);
-    std::copy_n(screen.drawn.data() + from, size_t(rect.width), part.drawn.data() + to);
-  }
-  return part;
+// The one-pixel cell of a frame that changes nothing: a hole at (0, 0).
+HostPicture OneHole(const uint8_t transparentColor[3]) {
+  HostPicture hole;
+  hole.width = hole.height = 1;
+  std::copy_n(transparentColor, 3, hole.transparentColor);
+  hole.pixels = {transparentColor[2], transparentColor[1], transparentColor[0]};
+  hole.hasHoles = true;
+  return hole;
 }
 
-// The cell of a frame (after frame 1): its changed rectangle, the pixels in it
-// that change nothing made holes, and its context: the same rectangle with the
-// unchanged pixels put back.
-void MakeCell(CutFrame& cut) {
-  OptimizedCell& cell = cut.cell;
-  const ScreenRect whole{0, 0, cell.rect.width, cell.rect.height};
-  cut.placed.picture = &cut.frame;  // the cut has moved since it was made
-  cell.picture = ChangedCell(cut.excerpt, cut.placed, whole);
-  cut.excerpt = ViewerScreen{};
-  cell.holes = cell.picture.hasHoles;
-}
+// The screen under a cell is left as it is until the cell is kept when the
+// cutting waits for the keeping of each cell before it cuts the next: the
+// frame drawn there then has the cell's colours from before its reduction.
+bool ScreenWaitsForKeeping(const CellPipeline& cells) { return cells.reducing == 1; }
 
-void MakeContext(const CutFrame& cut, OptimizedCell& cell) {
-  const HostPicture& frame = cut.frame;
-  cell.context = cell.picture;
-  for (int32_t y = 0; y < cell.rect.height; ++y)
-    for (int32_t x = 0; x < cell.rect.width; ++x) {
-      uint8_t* p = At(cell.context, x, y);
-      if (!IsHoleOf(cell.context, p)) continue;
-      const uint8_t* q = At(frame, x - cut.placed.x, y - cut.placed.y);
-      if (!(cut.placed.holes && q[2] == frame.transparentColor[0] && q[1] == frame.transparentColor[1] &&
-            q[0] == frame.transparentColor[2]))
-        std::copy_n(q, 3, p);
-    }
-}
-
-// A cell whose colours do not fit is reduced with the pixels in it that did
-// not change as they are: they help its palette and its dithering, and where
-// the new colour is nearer the source than what the viewer shows, it is drawn.
+// The cell of a frame (after frame 1): its changed rectangle, the pixels in
+// it that change nothing made holes. A cell whose colours do not fit is
+// reduced with those pixels as they are: they help its palette and its
+// dithering, and where the new colour is nearer the source than what the
+// viewer shows, it is drawn. The frame becomes the cell, in place.
 OptimizedCell Reduce(CutFrame cut, const FramePrep* prep, uint64_t order) {
-  if (cut.excerpt.width > 0) MakeCell(cut);
   OptimizedCell cell = std::move(cut.cell);
+  const bool ofFrame = cut.frame.width > 0;
   const int limit = ExactColorLimit(prep->colorLimit, true);
-  cell.reduced = prep->quality.enabled &&
-                 !FitsColorLimit(cell.picture, limit, cell.holes, cell.picture.transparentColor);
-  if (cell.reduced && cut.frame.width > 0) {
-    MakeContext(cut, cell);
-    cell.picture = std::move(cell.context);
+  if (ofFrame) {
+    cell.picture = ChangedCell(std::move(cut.frame), cut.placed, cut.changed, cell.rect, true);
+    cell.holes = cell.picture.hasHoles;
+    cell.reduced = prep->quality.enabled && !FitsColorLimit(cell.picture, limit, cut.changed);
+    if (!cell.reduced) MakeUnchangedHoles(cell.picture, cut.changed);
+  } else {
+    cell.reduced = prep->quality.enabled &&
+                   !FitsColorLimit(cell.picture, limit, cell.holes, cell.picture.transparentColor);
   }
-  cell.context = HostPicture{};
-  cut.frame = HostPicture{};
-  // An exact cell is its own source.
-  if (cell.reduced) cell.source = cell.picture;
+  cut.changed = PixelBits{};
+  // An exact cell is its own source; frame 1 is compared with nothing.
+  if (cell.reduced && ofFrame && cut.copySource) cell.source = cell.picture;
   cell.ok = !cell.reduced ||
             ReduceQualityColors(cell.picture, limit, prep->quality.dither, cell.holes, cell.picture.transparentColor,
                                 prep->quality.sharedPalette ? &prep->sharedPalette : nullptr, cell.error, order);
@@ -109,6 +99,7 @@ OptimizedCell Reduce(CutFrame cut, const FramePrep* prep, uint64_t order) {
 // drawn on; the cell itself is left to a worker.
 CutFrame CutNext(CellPipeline& cells) {
   CutFrame cut;
+  cut.copySource = !ScreenWaitsForKeeping(cells);
   OptimizedCell& cell = cut.cell;
   PreparedFrame frame = TakePreparedFrame(*cells.frames);
   if (!frame.ok) {
@@ -128,15 +119,19 @@ CutFrame CutNext(CellPipeline& cells) {
     cell.error = "--optimize needs --x and --y as numbers";
     return cut;
   }
-  cell.rect = ChangedRect(cells.screen, placed);
-  // A frame that changes nothing, yet is not the image before it again:
-  // one pixel that shows what is there already.
-  if (cell.rect.width == 0) cell.rect = ScreenRect{0, 0, 1, 1};
-  cut.excerpt = Excerpt(cells.screen, cell.rect);
+  cell.rect = ChangedRect(cells.screen, placed, cut.changed);
+  cell.ok = true;
+  if (cell.rect.width == 0) {
+    // A frame that changes nothing, yet is not the image before it again:
+    // one pixel that shows what is there already.
+    cell.rect = ScreenRect{0, 0, 1, 1};
+    cell.picture = OneHole(frame.picture.transparentColor);
+    cell.holes = true;
+    return cut;
+  }
   DrawOnScreen(cells.screen, placed);
   cut.frame = std::move(frame.picture);
-  cut.placed = PlacedPicture{nullptr, placed.x - cell.rect.x, placed.y - cell.rect.y, frame.holes};
-  cell.ok = true;
+  cut.placed = PlacedPicture{nullptr, placed.x, placed.y, frame.holes};
   return cut;
 }
 
@@ -150,13 +145,11 @@ constexpr int32_t kKeptRows = 32;
 // Makes holes of the reduced pixels that the viewer already shows as well,
 // then cuts the cell to what it keeps (one hole where it keeps nothing). Rows
 // are decided one by one, so bands of them are decided side by side.
-void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell, uint64_t order) {
+void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell, const SourceRows& source, uint64_t order) {
   // A reduced colour is itself off the source; what is shown may be up to
   // two levels a channel further off and still stay. Exact cells stay exact.
   const int margin = cell.reduced ? kShownMargin : 0;
   HostPicture& picture = cell.picture;
-  // An exact cell is its own source (each row is read before it is written).
-  const HostPicture& sourcePicture = cell.reduced ? cell.source : cell.picture;
   struct Band {
     int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
     bool holes = false;
@@ -174,19 +167,19 @@ void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell, uint64_t or
     const int32_t end = std::min<int32_t>(picture.height, int32_t(b + 1) * kKeptRows);
     for (int32_t y = int32_t(b) * kKeptRows; y < end; ++y) {
       uint8_t* row = At(picture, 0, y);
-      const uint8_t* sourceRow = At(sourcePicture, 0, y);
+      const uint8_t* sourceRow = source.top + source.step * ptrdiff_t(y);
       const size_t shownRow = size_t(cell.rect.y + y) * size_t(shown.width) + size_t(cell.rect.x);
-      const uint8_t* drawn = shown.drawn.data() + shownRow;
       const uint8_t* shownRgb = shown.rgb.data() + 3 * shownRow;
       const uint8_t* hole = rows.transparentColor;  // red, green, blue
       bool holes = rows.hasHoles;
       for (int32_t x = 0; x < picture.width; ++x) {
         const uint8_t* p = row + 3 * size_t(x);
-        const uint8_t* source = sourceRow + 3 * size_t(x);
+        const uint8_t* from = sourceRow + 3 * size_t(x);
         const bool isHole = holes && p[2] == hole[0] && p[1] == hole[1] && p[0] == hole[2];
         const uint8_t reduced[3] = {p[2], p[1], p[0]};
-        keep[size_t(x)] = !isHole && drawn[x] &&
-                          Error(source, shownRgb + 3 * size_t(x)) <= Error(source, reduced) + margin;
+        keep[size_t(x)] = !isHole && Drawn(shown, shownRow + size_t(x)) &&
+                          Error(from, source.redFirst, shownRgb + 3 * size_t(x)) <=
+                              Error(from, source.redFirst, reduced) + margin;
       }
       // Holes scattered one by one among drawn pixels cost the LZW coder more
       // than they save: only runs of them stay holes.
@@ -215,23 +208,33 @@ void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell, uint64_t or
       band.y0 = std::min(band.y0, y), band.y1 = std::max(band.y1, y);
     }
   }, order, kWorkersOnOneCell);
+  cell.source = HostPicture{};
   int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
   for (const Band& band : kept) {
     picture.hasHoles = picture.hasHoles || band.holes;
     x0 = std::min(x0, band.x0), x1 = std::max(x1, band.x1), y0 = std::min(y0, band.y0), y1 = std::max(y1, band.y1);
   }
   if (x1 < 0) x0 = x1 = y0 = y1 = 0;
-  const int32_t w = x1 - x0 + 1, h = y1 - y0 + 1;
-  if (w == picture.width && h == picture.height) return;
-  HostPicture cut;
-  cut.width = w;
-  cut.height = h;
-  cut.hasHoles = picture.hasHoles;
-  std::copy_n(picture.transparentColor, 3, cut.transparentColor);
-  cut.pixels.resize(size_t(w) * size_t(h) * 3);
-  for (int32_t y = 0; y < h; ++y) std::copy_n(At(picture, x0, y0 + y), size_t(w) * 3, At(cut, 0, y));
-  picture = std::move(cut);
-  cell.rect = ScreenRect{cell.rect.x + x0, cell.rect.y + y0, w, h};
+  const ScreenRect part{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  CutPicture(picture, part);
+  cell.rect = ScreenRect{cell.rect.x + x0, cell.rect.y + y0, part.width, part.height};
+}
+
+// The screen's pixels in `rect`, as a screen of their own.
+ViewerScreen Excerpt(const ViewerScreen& screen, const ScreenRect& rect) {
+  ViewerScreen part;
+  part.width = rect.width;
+  part.height = rect.height;
+  part.rgb.resize(size_t(rect.width) * size_t(rect.height) * 3);
+  part.drawn = ClearBits(size_t(rect.width) * size_t(rect.height));
+  for (int32_t y = 0; y < rect.height; ++y) {
+    const size_t from = size_t(rect.y + y) * size_t(screen.width) + size_t(rect.x);
+    const size_t to = size_t(y) * size_t(rect.width);
+    std::copy_n(screen.rgb.data() + 3 * from, 3 * size_t(rect.width), part.rgb.data() + 3 * to);
+    for (int32_t x = 0; x < rect.width; ++x)
+      if (Drawn(screen, from + size_t(x))) SetBit(part.drawn, to + size_t(x));
+  }
+  return part;
 }
 
 std::future<OptimizedCell> Ready(OptimizedCell cell) {
@@ -265,7 +268,11 @@ void Keep(CellPipeline& cells, OptimizedCell& cell, size_t order) {
     cells.shown = StartViewerScreen(PlacedPicture{&cell.picture, 0, 0, cell.holes});
     cells.firstTable = FrameOneTableOf(cell.picture, cell.holes, cells.prep->colorLimit, cells.shareSameTable);
   } else {
-    KeepWhatIsShown(cells.shown, cell, order);
+    // An exact cell is its own source (each row is read before it is written).
+    const SourceRows source = !cell.reduced                 ? RowsOf(cell.picture)
+                              : ScreenWaitsForKeeping(cells) ? RowsOf(cells.screen, cell.rect)
+                                                             : RowsOf(cell.source);
+    KeepWhatIsShown(cells.shown, cell, source, order);
     cell.holes = cell.picture.hasHoles;
     DrawOnScreen(cells.shown, PlacedPicture{&cell.picture, cell.rect.x, cell.rect.y, cell.holes});
   }

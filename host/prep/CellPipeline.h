@@ -26,8 +26,7 @@ struct OptimizedCell {
   bool holes = false;
   bool reduced = false;  // its colours did not fit and were reduced
   ScreenRect rect;      // where it goes on the screen; frame 1 covers it from (0, 0)
-  HostPicture source;   // the cell before its colours were reduced
-  HostPicture context;  // the cell with the pixels that did not change as they are
+  HostPicture source;   // the cell before its colours were reduced, unless the screen under it has them
 };
 
 // Where a source frame is placed on the screen; false when it cannot be told.
@@ -44,7 +43,9 @@ struct CellPipeline {
   size_t depth = 1;  // cells cut ahead of the one taken last
   size_t reducing = 1;  // cells reduced at once, at most
   size_t made = 0;   // cells cut so far (the thread's)
-  ViewerScreen screen;  // the source frames as a viewer would show them (the thread's)
+  // The source frames as a viewer would show them (the thread's; read by the
+  // keeping while the cutting waits for a cell to be kept, see CellPipeline.cpp).
+  ViewerScreen screen;
   ViewerScreen shown;   // what the viewer shows: the cells kept so far (the thread's)
   bool shareSameTable = true;  // Skip similar locals: a cell of frame 1's colours takes the global table
   FrameOneTable firstTable;    // (the keeping thread's)

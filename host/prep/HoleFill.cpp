@@ -173,7 +173,7 @@ void FillHoles(const ViewerScreen& shown, HostPicture& cell, const ScreenRect& r
         continue;
       }
       pixels[i] = kCellHole;
-      if (!shown.drawn[screenRow + x]) continue;
+      if (!Drawn(shown, screenRow + x)) continue;
       const uint8_t* s = shown.rgb.data() + 3 * (screenRow + x);
       const uint32_t color = uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
       if (color == own) continue;  // it would be a hole again

@@ -1,6 +1,7 @@
 #include "host/prep/Optimize.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/readers/TransparentColor.h"
 
@@ -10,10 +11,21 @@ namespace {
 const uint8_t* PixelAt(const HostPicture& picture, int32_t px, int32_t py) {
   return picture.pixels.data() + (size_t(picture.height - 1 - py) * size_t(picture.width) + size_t(px)) * 3;
 }
+uint8_t* PixelAt(HostPicture& picture, int32_t px, int32_t py) {
+  return picture.pixels.data() + (size_t(picture.height - 1 - py) * size_t(picture.width) + size_t(px)) * 3;
+}
 
 bool IsHole(const PlacedPicture& frame, const uint8_t* p) {
   const uint8_t* c = frame.picture->transparentColor;
   return frame.holes && p[2] == c[0] && p[1] == c[1] && p[0] == c[2];
+}
+
+bool IsColor(const uint8_t* bgr, const uint8_t rgb[3]) { return bgr[2] == rgb[0] && bgr[1] == rgb[1] && bgr[0] == rgb[2]; }
+
+void Paint(uint8_t* bgr, const uint8_t rgb[3]) {
+  bgr[0] = rgb[2];
+  bgr[1] = rgb[1];
+  bgr[2] = rgb[0];
 }
 
 // The picture's pixels that lie on the screen, as a range of screen points.
@@ -29,7 +41,7 @@ ScreenRect OnScreen(const ViewerScreen& screen, const PlacedPicture& frame) {
 bool Changes(const ViewerScreen& screen, const PlacedPicture& frame, size_t i, const uint8_t* p) {
   if (IsHole(frame, p)) return false;
   const uint8_t* s = screen.rgb.data() + 3 * i;
-  return !screen.drawn[i] || s[0] != p[2] || s[1] != p[1] || s[2] != p[0];
+  return !Drawn(screen, i) || s[0] != p[2] || s[1] != p[1] || s[2] != p[0];
 }
 
 }  // namespace
@@ -39,76 +51,91 @@ ViewerScreen StartViewerScreen(const PlacedPicture& frame1) {
   screen.width = frame1.picture->width;
   screen.height = frame1.picture->height;
   screen.rgb.assign(size_t(screen.width) * size_t(screen.height) * 3, 0);
-  screen.drawn.assign(size_t(screen.width) * size_t(screen.height), 0);
+  screen.drawn = ClearBits(size_t(screen.width) * size_t(screen.height));
   PlacedPicture at0 = frame1;
   at0.x = at0.y = 0;
   DrawOnScreen(screen, at0);
   return screen;
 }
 
-ScreenRect ChangedRect(const ViewerScreen& screen, const PlacedPicture& frame) {
+ScreenRect ChangedRect(const ViewerScreen& screen, const PlacedPicture& frame, PixelBits& changed) {
   const ScreenRect area = OnScreen(screen, frame);
+  // Which pixels change is found for the whole part on the screen, then cut
+  // to the rectangle once it is known.
+  PixelBits inArea = ClearBits(size_t(area.width) * size_t(area.height));
   int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
   for (int32_t sy = area.y; sy < area.y + area.height; ++sy) {
-    for (int32_t sx = area.x; sx < area.x + area.width; ++sx) {
-      const uint8_t* p = PixelAt(*frame.picture, sx - frame.x, sy - frame.y);
-      if (!Changes(screen, frame, size_t(sy) * size_t(screen.width) + size_t(sx), p)) continue;
+    const uint8_t* row = PixelAt(*frame.picture, area.x - frame.x, sy - frame.y);
+    const size_t screenRow = size_t(sy) * size_t(screen.width) + size_t(area.x);
+    const size_t areaRow = size_t(sy - area.y) * size_t(area.width);
+    for (int32_t k = 0; k < area.width; ++k) {
+      if (!Changes(screen, frame, screenRow + size_t(k), row + 3 * size_t(k))) continue;
+      SetBit(inArea, areaRow + size_t(k));
+      const int32_t sx = area.x + k;
       x0 = std::min(x0, sx);
       x1 = std::max(x1, sx);
       y0 = std::min(y0, sy);
       y1 = std::max(y1, sy);
     }
   }
+  changed = PixelBits{};
   if (x1 < 0) return ScreenRect{};
-  return ScreenRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  const ScreenRect rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  changed = ClearBits(size_t(rect.width) * size_t(rect.height));
+  for (int32_t y = 0; y < rect.height; ++y) {
+    const size_t from = size_t(rect.y - area.y + y) * size_t(area.width) + size_t(rect.x - area.x);
+    const size_t to = size_t(y) * size_t(rect.width);
+    for (int32_t x = 0; x < rect.width; ++x)
+      if (BitAt(inArea, from + size_t(x))) SetBit(changed, to + size_t(x));
+  }
+  return rect;
 }
 
-HostPicture ChangedCell(const ViewerScreen& screen, const PlacedPicture& frame, const ScreenRect& rect) {
-  HostPicture cell;
-  cell.width = rect.width;
-  cell.height = rect.height;
-  cell.pixels.resize(size_t(rect.width) * size_t(rect.height) * 3);
-  std::vector<uint8_t> keep(size_t(rect.width) * size_t(rect.height));
-  // The transparent colour: the frame's own unless a kept pixel has it.
-  for (int i = 0; i < 3; ++i) cell.transparentColor[i] = frame.picture->transparentColor[i];
-  const uint8_t* own = cell.transparentColor;
+HostPicture ChangedCell(HostPicture frame, const PlacedPicture& at, const PixelBits& changed, const ScreenRect& rect,
+                        bool keepUnchanged) {
+  // The frame's own transparent colour, which its holes have, is the cell's
+  // unless a changed pixel has it.
+  uint8_t own[3];
+  std::copy_n(frame.transparentColor, 3, own);
+  CutPicture(frame, ScreenRect{rect.x - at.x, rect.y - at.y, rect.width, rect.height});
+  HostPicture cell = std::move(frame);
+  cell.hasHoles = false;
+  const size_t w = size_t(rect.width);
   bool ownKept = false;
-  for (int32_t cy = 0; cy < rect.height; ++cy) {
-    uint8_t* row = cell.pixels.data() + size_t(rect.height - 1 - cy) * size_t(rect.width) * 3;
-    const int32_t sy = rect.y + cy;
-    // A row of the cell is a run of the picture's row.
-    const uint8_t* from = PixelAt(*frame.picture, rect.x - frame.x, sy - frame.y);
-    std::copy_n(from, size_t(rect.width) * 3, row);
-    uint8_t* keepRow = keep.data() + size_t(cy) * size_t(rect.width);
-    const size_t screenRow = size_t(sy) * size_t(screen.width) + size_t(rect.x);
-    for (int32_t cx = 0; cx < rect.width; ++cx) {
-      const uint8_t* p = from + 3 * size_t(cx);
-      const bool changes = Changes(screen, frame, screenRow + size_t(cx), p);
-      keepRow[cx] = changes;
-      ownKept = ownKept || (changes && p[2] == own[0] && p[1] == own[1] && p[0] == own[2]);
-    }
+  for (int32_t y = 0; y < rect.height && !ownKept; ++y) {
+    const uint8_t* row = PixelAt(cell, 0, y);
+    for (size_t x = 0; x < w && !ownKept; ++x)
+      ownKept = BitAt(changed, size_t(y) * w + x) && IsColor(row + 3 * x, own);
   }
   if (ownKept) {
-    std::vector<uint8_t> kept(keep.size() * 4);
-    for (int32_t cy = 0; cy < rect.height; ++cy)
-      for (int32_t cx = 0; cx < rect.width; ++cx) {
-        const size_t i = size_t(cy) * size_t(rect.width) + size_t(cx);
-        const uint8_t* p = cell.pixels.data() + (size_t(rect.height - 1 - cy) * size_t(rect.width) + size_t(cx)) * 3;
-        uint8_t* q = kept.data() + 4 * i;
-        q[0] = p[0], q[1] = p[1], q[2] = p[2], q[3] = keep[i] ? 255 : 0;
-      }
-    PickTransparentColor(kept.data(), keep.size(), 4, cell.transparentColor);
-  }
-  for (int32_t cy = 0; cy < rect.height; ++cy)
-    for (int32_t cx = 0; cx < rect.width; ++cx) {
-      if (keep[size_t(cy) * size_t(rect.width) + size_t(cx)]) continue;
-      cell.hasHoles = true;
-      uint8_t* p = cell.pixels.data() + (size_t(rect.height - 1 - cy) * size_t(rect.width) + size_t(cx)) * 3;
-      p[0] = cell.transparentColor[2];
-      p[1] = cell.transparentColor[1];
-      p[2] = cell.transparentColor[0];
+    ColorSet kept;
+    for (int32_t y = 0; y < rect.height; ++y) {
+      const uint8_t* row = PixelAt(cell, 0, y);
+      for (size_t x = 0; x < w; ++x)
+        if (BitAt(changed, size_t(y) * w + x)) AddColor(kept, row[3 * x + 2], row[3 * x + 1], row[3 * x]);
     }
+    NearestUnusedColor(kept, cell.transparentColor);
+  }
+  // A changed pixel is never one of the frame's holes.
+  for (int32_t y = 0; y < rect.height; ++y) {
+    uint8_t* row = PixelAt(cell, 0, y);
+    for (size_t x = 0; x < w; ++x) {
+      if (BitAt(changed, size_t(y) * w + x)) continue;
+      cell.hasHoles = true;
+      uint8_t* p = row + 3 * x;
+      if (!keepUnchanged || (at.holes && IsColor(p, own))) Paint(p, cell.transparentColor);
+    }
+  }
   return cell;
+}
+
+void MakeUnchangedHoles(HostPicture& context, const PixelBits& changed) {
+  const size_t w = size_t(context.width);
+  for (int32_t y = 0; y < context.height; ++y) {
+    uint8_t* row = PixelAt(context, 0, y);
+    for (size_t x = 0; x < w; ++x)
+      if (!BitAt(changed, size_t(y) * w + x)) Paint(row + 3 * x, context.transparentColor);
+  }
 }
 
 void DrawOnScreen(ViewerScreen& screen, const PlacedPicture& frame) {
@@ -117,14 +144,29 @@ void DrawOnScreen(ViewerScreen& screen, const PlacedPicture& frame) {
     const uint8_t* from = PixelAt(*frame.picture, area.x - frame.x, sy - frame.y);
     const size_t first = size_t(sy) * size_t(screen.width) + size_t(area.x);
     uint8_t* rgb = screen.rgb.data() + 3 * first;
-    uint8_t* drawn = screen.drawn.data() + first;
     for (int32_t k = 0; k < area.width; ++k) {
       const uint8_t* p = from + 3 * size_t(k);
       if (IsHole(frame, p)) continue;
       rgb[3 * k] = p[2];
       rgb[3 * k + 1] = p[1];
       rgb[3 * k + 2] = p[0];
-      drawn[k] = 1;
+      SetBit(screen.drawn, first + size_t(k));
     }
   }
+}
+
+void CutPicture(HostPicture& picture, const ScreenRect& part) {
+  if (part.x == 0 && part.y == 0 && part.width == picture.width && part.height == picture.height) return;
+  // Rows are kept bottom row first: row j of the part comes from a row at
+  // least as far into the buffer, so moving them from the first on never
+  // overwrites one still to be moved.
+  const size_t w = size_t(part.width), h = size_t(part.height);
+  for (size_t j = 0; j < h; ++j) {
+    const uint8_t* from = PixelAt(picture, part.x, part.y + int32_t(h - 1 - j));
+    std::memmove(picture.pixels.data() + j * w * 3, from, w * 3);
+  }
+  picture.width = part.width;
+  picture.height = part.height;
+  picture.pixels.resize(w * h * 3);
+  if (picture.pixels.size() * 2 <= picture.pixels.capacity()) picture.pixels.shrink_to_fit();
 }

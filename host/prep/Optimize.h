@@ -7,16 +7,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/call/PixelBits.h"
 #include "host/readers/ImageFile.h"
 
 // What a viewer shows on the logical screen: red, green, blue, top row first,
 // and whether each pixel has been drawn at all (a hole of frame 1 shows the
-// background until a later frame covers it).
+// background until a later frame covers it), a bit a pixel.
 struct ViewerScreen {
   int32_t width = 0, height = 0;
   std::vector<uint8_t> rgb;
-  std::vector<uint8_t> drawn;
+  PixelBits drawn;
 };
+
+// Whether screen point i (y * width + x) has been drawn.
+inline bool Drawn(const ViewerScreen& screen, size_t i) { return BitAt(screen.drawn, i); }
 
 // A picture placed on the screen at (x, y), as the plug-in stores it: its
 // holes (pixels of its transparent colour, when `holes` is set) show what is
@@ -34,13 +38,27 @@ struct ScreenRect {
 // The screen after frame 1, which covers it from (0, 0).
 ViewerScreen StartViewerScreen(const PlacedPicture& frame1);
 
-// The smallest rectangle (on the screen) of pixels that `frame` changes.
-ScreenRect ChangedRect(const ViewerScreen& screen, const PlacedPicture& frame);
+// The smallest rectangle (on the screen) of pixels that `frame` changes, and
+// in `changed` which of the rectangle's pixels it changes (a bit each, top
+// row first).
+ScreenRect ChangedRect(const ViewerScreen& screen, const PlacedPicture& frame, PixelBits& changed);
 
-// The part of `frame` inside `rect`, as a picture of its own (bottom row
-// first). Its pixels that change nothing, and its holes, get a colour that no
-// pixel kept in the cell has; that colour is the cell's transparent colour.
-HostPicture ChangedCell(const ViewerScreen& screen, const PlacedPicture& frame, const ScreenRect& rect);
+// The part of `frame` inside `rect`, whose changed pixels ChangedRect gave:
+// the frame itself, cut in place. Its holes get a colour that no changed pixel
+// has, the cell's transparent colour; so do its pixels that change nothing,
+// unless `keepUnchanged` is set: then they keep their colour (the cell's
+// context, which its colour reduction sees). `at` tells where the frame is
+// and whether it has holes; its picture is not used.
+HostPicture ChangedCell(HostPicture frame, const PlacedPicture& at, const PixelBits& changed, const ScreenRect& rect,
+                        bool keepUnchanged);
+
+// Turns a context that ChangedCell gave into its cell: the pixels that change
+// nothing take the transparent colour.
+void MakeUnchangedHoles(HostPicture& context, const PixelBits& changed);
 
 // Draws `frame` on the screen, as the viewer does.
 void DrawOnScreen(ViewerScreen& screen, const PlacedPicture& frame);
+
+// Cuts `picture` to its part `part` (from its top row) in place, giving its
+// memory back when the part is at most half of it.
+void CutPicture(HostPicture& picture, const ScreenRect& part);

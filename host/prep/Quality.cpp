@@ -18,25 +18,6 @@ bool IsHole(const uint8_t* bgr, bool holes, const uint8_t holeColor[3]) {
   return holes && bgr[2] == holeColor[0] && bgr[1] == holeColor[1] && bgr[0] == holeColor[2];
 }
 
-// The picture as libimagequant takes it: red, green, blue, alpha, top row first;
-// holes have alpha 0.
-std::vector<liq_color> RgbaOf(const HostPicture& picture, bool holes, const uint8_t holeColor[3]) {
-  const size_t w = size_t(picture.width), h = size_t(picture.height);
-  std::vector<liq_color> rgba(w * h);
-  for (size_t y = 0; y < h; ++y) {
-    const uint8_t* row = picture.pixels.data() + (h - 1 - y) * w * 3;
-    liq_color* out = rgba.data() + y * w;
-    for (size_t x = 0; x < w; ++x) {
-      const uint8_t* p = row + 3 * x;
-      if (IsHole(p, holes, holeColor))
-        out[x] = liq_color{0, 0, 0, 0};
-      else
-        out[x] = liq_color{p[2], p[1], p[0], 255};
-    }
-  }
-  return rgba;
-}
-
 // Pixel (x, y) of the picture, counted from its top row, as libimagequant takes it.
 liq_color RgbaAt(const HostPicture& picture, size_t x, size_t y, bool holes, const uint8_t holeColor[3]) {
   const size_t w = size_t(picture.width), h = size_t(picture.height);
@@ -117,20 +98,37 @@ std::string LiqError(const char* what, liq_error code) {
 
 }  // namespace
 
-bool FitsColorLimit(const HostPicture& picture, int limit, bool holes, const uint8_t holeColor[3]) {
+namespace {
+
+// Whether the pixels that `counted(x, y, p)` takes have at most `limit` colours.
+template <typename Counted>
+bool ColorsFit(const HostPicture& picture, int limit, Counted counted) {
   std::unordered_set<uint32_t> seen;
   seen.reserve(size_t(limit) * 2 + 2);
   uint32_t last = 0xffffffffu;
-  const size_t count = size_t(picture.width) * size_t(picture.height);
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* p = picture.pixels.data() + 3 * i;
-    if (IsHole(p, holes, holeColor)) continue;
-    uint32_t c = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    if (c == last) continue;
-    last = c;
-    if (seen.insert(c).second && seen.size() > size_t(limit)) return false;
+  const size_t w = size_t(picture.width), h = size_t(picture.height);
+  for (size_t row = 0; row < h; ++row) {
+    const uint8_t* p = picture.pixels.data() + row * w * 3;
+    for (size_t x = 0; x < w; ++x, p += 3) {
+      if (!counted(x, h - 1 - row, p)) continue;
+      uint32_t c = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+      if (c == last) continue;
+      last = c;
+      if (seen.insert(c).second && seen.size() > size_t(limit)) return false;
+    }
   }
   return true;
+}
+
+}  // namespace
+
+bool FitsColorLimit(const HostPicture& picture, int limit, bool holes, const uint8_t holeColor[3]) {
+  return ColorsFit(picture, limit, [&](size_t, size_t, const uint8_t* p) { return !IsHole(p, holes, holeColor); });
+}
+
+bool FitsColorLimit(const HostPicture& picture, int limit, const PixelBits& counted) {
+  const size_t w = size_t(picture.width);
+  return ColorsFit(picture, limit, [&](size_t x, size_t y, const uint8_t*) { return BitAt(counted, y * w + x); });
 }
 
 struct SharedPaletteBuilder {
@@ -157,8 +155,8 @@ bool AddToSharedPalette(SharedPaletteBuilder& builder, const HostPicture& pictur
     error = "libimagequant could not start a palette";
     return false;
   }
-  std::vector<liq_color> rgba = RgbaOf(picture, holes, holeColor);
-  liq_image* image = liq_image_create_rgba(builder.attr, rgba.data(), picture.width, picture.height, 0);
+  RowSource rows{&picture, 0, holes, holeColor};
+  liq_image* image = liq_image_create_custom(builder.attr, ReadRow, &rows, picture.width, picture.height, 0);
   if (image == nullptr) {
     error = "libimagequant could not take the picture";
     return false;

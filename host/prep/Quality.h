@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/call/PixelBits.h"
 #include "host/readers/ImageFile.h"
 
 struct QualitySettings {
@@ -27,6 +28,8 @@ int ExactColorLimit(int maxColors, bool transparentPixels);
 // True when `picture` has at most `limit` distinct colours, not counting the
 // pixels of `holeColor` when `holes` is set.
 bool FitsColorLimit(const HostPicture& picture, int limit, bool holes, const uint8_t holeColor[3]);
+// The same for the pixels that `counted` marks (a bit a pixel, top row first).
+bool FitsColorLimit(const HostPicture& picture, int limit, const PixelBits& counted);
 
 // One palette for every frame: the colours of all frames added in order, then
 // quantized once. Opaque colours, red, green, blue.

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "host/call/HostPicture.h"
+#include "host/call/PixelBits.h"
 
-// Frame 1's transparent pixels, one byte a pixel from its top row (1: a
+// Frame 1's transparent pixels, a bit a pixel from its top row (set: a
 // hole); `mask` is empty when it has none, so that no later frame is looked at.
 struct FirstFrameHoles {
   int32_t width = 0, height = 0;
-  std::vector<uint8_t> mask;
+  PixelBits mask;
 };
 FirstFrameHoles HolesOfFirstFrame(const HostPicture& first, bool holes);
 

@@ -2,10 +2,12 @@
 // 8-bit blue, green, red; alpha below 128 becomes the transparent colour.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <new>
 
+#include "host/call/PixelBits.h"
 #include "host/readers/ImageFile.h"
 #include "host/readers/TransparentColor.h"
 
@@ -16,8 +18,11 @@ namespace {
 struct PngRead {
   std::jmp_buf jump;
   char message[200];
-  std::vector<uint8_t> pixels;
+  std::vector<uint8_t> pixels;  // blue, green, red (and alpha, until packed)
   std::vector<png_bytep> rows;
+  std::vector<uint8_t> row;     // a row with alpha, read one at a time
+  bool packed = false;          // `pixels` holds 3 bytes a pixel and `transparent` the alpha
+  PixelBits transparent;        // alpha below 128, a bit a pixel from the top row
 };
 
 void PngFail(png_structp png, png_const_charp text) {
@@ -96,20 +101,62 @@ int DecodePng(std::FILE* file, const ImageReadOptions& options, uint32_t width, 
     png_destroy_read_struct(&png, &info, nullptr);
     return channels;
   }
-  // Rows are laid out bottom row first, as the host keeps them; an image with
-  // alpha is read at 4 bytes a pixel and packed to 3 afterwards.
-  size_t stride = size_t(width) * size_t(channels);
+  // Rows are laid out bottom row first, as the host keeps them. An image with
+  // alpha comes a row at a time into 3 bytes a pixel and a bit of alpha;
+  // an interlaced one is read whole at 4 bytes a pixel and packed afterwards.
+  const bool byRows = channels == 4 && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+  const size_t stride = size_t(width) * size_t(byRows ? 3 : channels);
   try {
     read.pixels.resize(stride * height);
-    read.rows.resize(height);
+    if (byRows) {
+      read.row.resize(size_t(width) * 4);
+      read.transparent = ClearBits(size_t(width) * height);
+    } else {
+      read.rows.resize(height);
+    }
   } catch (const std::bad_alloc&) {
     png_destroy_read_struct(&png, &info, nullptr);
     throw;
   }
-  for (uint32_t y = 0; y < height; ++y) read.rows[y] = read.pixels.data() + stride * (height - 1 - y);
-  png_read_image(png, read.rows.data());
+  if (byRows) {
+    for (uint32_t y = 0; y < height; ++y) {
+      png_read_row(png, read.row.data(), nullptr);
+      uint8_t* out = read.pixels.data() + stride * (height - 1 - y);
+      const size_t first = size_t(y) * width;
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t* in = read.row.data() + 4 * size_t(x);
+        std::copy_n(in, 3, out + 3 * size_t(x));
+        if (in[3] < 128) SetBit(read.transparent, first + x);
+      }
+    }
+    read.packed = true;
+  } else {
+    for (uint32_t y = 0; y < height; ++y) read.rows[y] = read.pixels.data() + stride * (height - 1 - y);
+    png_read_image(png, read.rows.data());
+  }
   png_destroy_read_struct(&png, &info, nullptr);
   return channels;
+}
+
+// An image with alpha read whole: packed to 3 bytes a pixel in place (from
+// the first byte on, so no pixel is written over before it is read), its
+// alpha kept as bits.
+void Pack(PngRead& read, uint32_t width, uint32_t height) {
+  uint8_t* p = read.pixels.data();
+  read.transparent = ClearBits(size_t(width) * height);
+  for (size_t row = 0; row < height; ++row)  // bottom row first
+    for (size_t x = 0; x < width; ++x) {
+      const size_t i = row * width + x, y = height - 1 - row;
+      const uint8_t* in = p + 4 * i;
+      if (in[3] < 128) SetBit(read.transparent, y * width + x);
+      uint8_t* out = p + 3 * i;
+      const uint8_t b = in[0], g = in[1], r = in[2];
+      out[0] = b;
+      out[1] = g;
+      out[2] = r;
+    }
+  read.pixels.resize(size_t(width) * height * 3);  // keeps the capacity: no second copy of a large image
+  read.packed = true;
 }
 
 }  // namespace
@@ -131,27 +178,44 @@ bool ReadPngFile(std::FILE* file, const std::string& path, const ImageReadOption
   if (channels == 4) {
     // GIF transparency is one bit: mostly transparent pixels take the
     // transparent colour, the others keep their colour as it is.
+    if (!read.packed) Pack(read, width, height);
     uint8_t* p = read.pixels.data();
-    const size_t count = size_t(width) * height;
     uint8_t hole[3] = {options.transparentColor[0], options.transparentColor[1], options.transparentColor[2]};
-    if (options.onlyAlphaIsTransparent) PickTransparentColor(p, count, 4, hole);
-    for (int i = 0; i < 3; ++i) picture.transparentColor[i] = hole[i];
-    for (size_t i = 0; i < count; ++i) {
-      const uint8_t* in = p + 4 * i;
-      uint8_t* out = p + 3 * i;
-      if (in[3] < 128) {
-        picture.hasHoles = true;
-        out[0] = hole[2];
-        out[1] = hole[1];
-        out[2] = hole[0];
-      } else {
-        uint8_t b = in[0], g = in[1], r = in[2];
-        out[0] = b;
-        out[1] = g;
-        out[2] = r;
+    // Only a colour that no opaque pixel has (the set is made only for the
+    // rare picture that has the one asked for).
+    auto eachOpaque = [&](auto&& visit) {
+      for (size_t y = 0; y < height; ++y) {
+        const uint8_t* row = p + (height - 1 - y) * size_t(width) * 3;
+        for (size_t x = 0; x < width; ++x)
+          if (!BitAt(read.transparent, y * width + x) && !visit(row + 3 * x)) return;
+      }
+    };
+    if (options.onlyAlphaIsTransparent) {
+      bool used = false;
+      eachOpaque([&](const uint8_t* bgr) {
+        used = bgr[2] == hole[0] && bgr[1] == hole[1] && bgr[0] == hole[2];
+        return !used;
+      });
+      if (used) {
+        ColorSet colors;
+        eachOpaque([&](const uint8_t* bgr) {
+          AddColor(colors, bgr[2], bgr[1], bgr[0]);
+          return true;
+        });
+        NearestUnusedColor(colors, hole);
       }
     }
-    read.pixels.resize(count * 3);  // keeps the capacity: no second copy of a large image
+    for (int i = 0; i < 3; ++i) picture.transparentColor[i] = hole[i];
+    for (size_t y = 0; y < height; ++y) {
+      uint8_t* row = p + (height - 1 - y) * size_t(width) * 3;
+      for (size_t x = 0; x < width; ++x)
+        if (BitAt(read.transparent, y * width + x)) {
+          picture.hasHoles = true;
+          row[3 * x] = hole[2];
+          row[3 * x + 1] = hole[1];
+          row[3 * x + 2] = hole[0];
+        }
+    }
   }
   picture.pixels = std::move(read.pixels);
   return true;

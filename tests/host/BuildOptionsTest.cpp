@@ -89,6 +89,16 @@ Picture SquareOverPhoto(int x, int side) {
   return p;
 }
 
+// The part of `p` at (x, y), `width` x `height`.
+Picture Crop(const Picture& p, int x, int y, int width, int height) {
+  Picture part{width, height, p.channels, {}};
+  for (int row = y; row < y + height; ++row) {
+    const auto from = p.samples.begin() + (row * p.width + x) * p.channels;
+    part.samples.insert(part.samples.end(), from, from + width * p.channels);
+  }
+  return part;
+}
+
 // True when every frame has no more opaque colours than the plug-in keeps
 // exactly at 256 (so no frame is reduced, whole or as a cell).
 bool ColoursFit(const std::vector<Picture>& frames) {
@@ -314,6 +324,11 @@ TEST_F(BuildTest, OptimizedFramesShowWhatTheFullFramesShow) {
       {"sprite with holes", {SpriteFrame(0), SpriteFrame(1), SpriteFrame(2), SpriteFrame(1)}, {}, false},
       {"photo", {PhotoFrame(32, 24, 0), PhotoFrame(32, 24, 0), PhotoFrame(32, 24, 4)}, {"--quality"}, false},
       {"placed lower right", {PhotoFrame(16, 8, 0), TerminalFrame(2)}, {"--x", "5", "--y", "3", "--quality"}, false},
+      // The second frame is what frame 1 shows there already: a cell of one
+      // pixel at (0, 0), which it does not cover.
+      {"placed inside, changing nothing",
+       {TerminalFrame(2), Crop(TerminalFrame(2), 5, 3, 16, 8), Crop(TerminalFrame(0), 5, 3, 16, 8)},
+       {"--x", "5", "--y", "3"}, false},
       {"square over a photo", {SquareOverPhoto(4, 8), SquareOverPhoto(10, 8), SquareOverPhoto(16, 8),
                                SquareOverPhoto(16, 8), SquareOverPhoto(40, 8)}, {"--quality"}, true},
       {"photo panning", {PhotoFrame(48, 32, 0), PhotoFrame(48, 32, 1), PhotoFrame(48, 32, 2)}, {"--quality"}, false},

@@ -80,6 +80,7 @@ TEST_F(ReaderTest, PngLayoutsBecomeBgrBottomRowFirst) {
     ASSERT_EQ(p.width, c.png.width);
     ASSERT_EQ(p.height, c.png.height);
     ASSERT_EQ(p.pixels.size(), size_t(p.width) * size_t(p.height) * 3);
+    EXPECT_EQ(p.pixels.capacity(), p.pixels.size());  // alpha is not held as a fourth byte
     EXPECT_EQ(Bgr(p, 0, 0), c.topLeft);
     EXPECT_EQ(Bgr(p, p.width - 1, p.height - 1), c.bottomRight);
   }
