@@ -16,26 +16,6 @@ namespace {
 
 constexpr uint32_t kRed = 0xE02010, kGreen = 0x20C040, kBlue = 0x3050D0, kYellow = 0xF0E020, kWhite = 0xFFFFFF;
 
-// A picture of 0xRRGGBB colours, top row first, as the host holds it.
-HostPicture PictureOf(int width, int height, const std::function<uint32_t(int x, int y)>& color) {
-  HostPicture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.pixels.resize(size_t(width) * size_t(height) * 3);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const uint32_t c = color(x, y);
-      uint8_t* p = picture.pixels.data() + (size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3;
-      p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
-    }
-  return picture;
-}
-
-uint32_t ColorAt(const HostPicture& picture, int x, int y) {
-  const uint8_t* p = picture.pixels.data() + (size_t(picture.height - 1 - y) * size_t(picture.width) + size_t(x)) * 3;
-  return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-
 // The picture's pixels as CellBytes takes them (a hole where it has its transparent colour).
 std::vector<uint32_t> CellPixels(const HostPicture& cell) {
   const uint32_t hole = uint32_t(cell.transparentColor[0]) << 16 | uint32_t(cell.transparentColor[1]) << 8 |

@@ -7,30 +7,11 @@
 #include <set>
 
 #include "host/prep/Optimize.h"
+#include "tests/host/TestImages.h"
 
 namespace {
 
 constexpr uint32_t kMagenta = 0xFF00FF, kGrey = 0x808080, kRed = 0xE02010, kBlue = 0x3050D0;
-
-// A picture of 0xRRGGBB colours, top row first, as the host holds it.
-HostPicture PictureOf(int width, int height, const std::function<uint32_t(int x, int y)>& color) {
-  HostPicture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.pixels.resize(size_t(width) * size_t(height) * 3);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const uint32_t c = color(x, y);
-      uint8_t* p = picture.pixels.data() + (size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3;
-      p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
-    }
-  return picture;
-}
-
-uint32_t ColorAt(const HostPicture& picture, int x, int y) {
-  const uint8_t* p = picture.pixels.data() + (size_t(picture.height - 1 - y) * size_t(picture.width) + size_t(x)) * 3;
-  return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
 
 uint32_t Transparent(const HostPicture& picture) {
   return uint32_t(picture.transparentColor[0]) << 16 | uint32_t(picture.transparentColor[1]) << 8 |

@@ -106,3 +106,22 @@ std::string EncodePpm(int width, int height, const std::vector<uint8_t>& rgb) {
   out.append(reinterpret_cast<const char*>(rgb.data()), rgb.size());
   return out;
 }
+
+HostPicture PictureOf(int width, int height, const std::function<uint32_t(int x, int y)>& color) {
+  HostPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.resize(size_t(width) * size_t(height) * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = color(x, y);
+      uint8_t* p = picture.pixels.data() + (size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3;
+      p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
+    }
+  return picture;
+}
+
+uint32_t ColorAt(const HostPicture& picture, int x, int y) {
+  const uint8_t* p = picture.pixels.data() + (size_t(picture.height - 1 - y) * size_t(picture.width) + size_t(x)) * 3;
+  return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "host/call/HostPicture.h"
 
 // `samples`: rows top first, `channels` samples a pixel (1 grey, 2 grey+alpha,
 // 3 RGB, 4 RGBA, or 1 palette index), each 8 bits or, for depth 16, two bytes
@@ -31,3 +34,8 @@ std::vector<uint8_t> RgbWithBox(int width, int height, const uint8_t background[
                                 const uint8_t box[3]);
 // A binary PPM of RGB samples, top row first.
 std::string EncodePpm(int width, int height, const std::vector<uint8_t>& rgb);
+
+// A picture of 0xRRGGBB colours, top row first, as the host holds it (blue,
+// green, red, bottom row first); and the colour at (x, y) of one.
+HostPicture PictureOf(int width, int height, const std::function<uint32_t(int x, int y)>& color);
+uint32_t ColorAt(const HostPicture& picture, int x, int y);
