@@ -7,6 +7,8 @@
          changes (--optimize's cells are the whole screen)
   alpha  photo with an alpha channel: the top tenth's left half is
          transparent in every frame
+  bands  diagonal stripes of 64 flat colours, one stripe further in every
+         frame: every pixel changes, and every frame keeps its exact colours
 
 Every pixel of the gradient has grain of its own, so a frame has far more
 colours than the plug-ins keep and --quality reduces every one. Rows are
@@ -76,12 +78,36 @@ def write_frame(path, side, channels, frame, moving_grain, rect, alpha):
     out.close()
 
 
+def write_bands(path, side, frame):
+    width, colours = 50, 64
+    period = width * colours
+    palette = [bytes(((37 * k) % 256, (91 * k + 40) % 256, (53 * k + 90) % 256)) for k in range(colours)]
+    line = b"".join(palette[(x // width) % colours] for x in range(side + period))
+    packer = zlib.compressobj(1)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)))
+        pending = []
+        for y in range(side):
+            start = 3 * ((y + frame * width) % period)
+            pending.append(packer.compress(b"\x00" + line[start : start + 3 * side]))
+            if len(pending) >= 4096:
+                out.write(chunk(b"IDAT", b"".join(pending)))
+                pending = []
+        pending.append(packer.flush())
+        out.write(chunk(b"IDAT", b"".join(pending)))
+        out.write(chunk(b"IEND", b""))
+
+
 def main():
     out_dir, kind, side, frames = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
     os.makedirs(out_dir, exist_ok=True)
     rng = random.Random(3)
     channels = [channel_rows(side, rng, 8, slope, start) for slope, start in ((120, 60), (80, 70), (-100, 150))]
     for frame in range(frames):
+        if kind == "bands":
+            write_bands(os.path.join(out_dir, "frame%02d.png" % (frame + 1)), side, frame)
+            continue
         rect = None
         if kind == "rect":
             w, h = side // 4, side // 5

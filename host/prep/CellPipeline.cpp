@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -63,9 +64,10 @@ HostPicture OneHole(const uint8_t transparentColor[3]) {
   return hole;
 }
 
-// The screen under a cell is left as it is until the cell is kept when the
-// cutting waits for the keeping of each cell before it cuts the next: the
-// frame drawn there then has the cell's colours from before its reduction.
+// When the cutting waits for each cell to be kept before it cuts the next
+// (one cell is reduced at a time), nothing is drawn on the screen between a
+// cell's cut and its keeping: the frame drawn there has the cell's colours
+// from before their reduction, and they need no copy.
 bool ScreenWaitsForKeeping(const CellPipeline& cells) { return cells.reducing == 1; }
 
 // The cell of a frame (after frame 1): its changed rectangle, the pixels in
