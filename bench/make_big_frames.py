@@ -102,12 +102,13 @@ def write_bands(path, side, frame):
 def main():
     out_dir, kind, side, frames = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
     os.makedirs(out_dir, exist_ok=True)
+    if kind == "bands":
+        for frame in range(frames):
+            write_bands(os.path.join(out_dir, "frame%02d.png" % (frame + 1)), side, frame)
+        return
     rng = random.Random(3)
     channels = [channel_rows(side, rng, 8, slope, start) for slope, start in ((120, 60), (80, 70), (-100, 150))]
     for frame in range(frames):
-        if kind == "bands":
-            write_bands(os.path.join(out_dir, "frame%02d.png" % (frame + 1)), side, frame)
-            continue
         rect = None
         if kind == "rect":
             w, h = side // 4, side // 5
