@@ -449,63 +449,71 @@ int CheckBuildLine(const CommandLine& line, std::vector<std::string>& images) {
   return kExitDone;
 }
 
-int RunBuild(const CommandLine& line) {
-  // The host's workers share a few malloc arenas: a frame is made on one
-  // thread and freed on another, and with an arena for every worker the
-  // memory freed stays resident in each of them.
-  mallopt(M_ARENA_MAX, 3);
-  const BuildOptions& options = line.host.build;
+namespace {
+
+// The stages of a build, each a function, joined by the records below:
+// the plan (every image's size and place, the frame count), the frame
+// source (prepared pictures, or --optimize's cells, in order), the plug-in
+// calls (Add Still on the first, Add Motion on each further one) and the
+// finishing (the GIF is where it was asked to be).
+
+// What the plan learnt of the images before the animation starts.
+struct BuildPlan {
   std::vector<std::string> images;
-  const int refused = CheckBuildLine(line, images);
-  if (refused != kExitDone) return refused;
-  const int given = int(images.size());
-  std::string error;
-  FieldOptions fields = line.fields;
-  if (options.fps) {
-    std::string note;
-    fields.delay = FpsDelay(*options.fps, note);
-    PrintNote(note);
-  }
-  // Every image is checked before the animation starts, so that a bad file
-  // late in the list does not leave a half-built animation behind.
-  uint64_t largestPixels = 0;  // the largest picture the host works on
+  FieldOptions fields;          // the command line's, the delay set by --fps
+  uint64_t largestPixels = 0;   // the largest picture the host works on
   int32_t screenW = 0, screenH = 0;  // frame 1's size: the GIF's screen
-  std::string otherSize;             // the first image of another size
+  std::vector<FrameRun> runs;   // the frames: runs of images that show the same
+};
+
+// Every image is checked before the animation starts, so that a bad file late
+// in the list does not leave a half-built animation behind; what is odd about
+// their sizes and places is told.
+bool SurveyImages(const CommandLine& line, BuildPlan& plan) {
+  const BuildOptions& options = line.host.build;
+  std::string error, otherSize, offScreen;  // the first image of another size, placed wholly outside
   int otherSizes = 0;
-  std::string offScreen;             // the first image placed wholly outside the screen
-  for (const std::string& path : images) {
+  for (const std::string& path : plan.images) {
     HostPicture header;
     if (!ReadImageFile(path, ReadOptionsOf(line, true), header, error)) {
       Say(error);
-      return kExitUsage;
+      return false;
     }
     int32_t w = header.width, h = header.height;
     if (options.resize && !ResizedSize(options.size, header.width, header.height, w, h, error)) {
       Say(path + ": " + error);
-      return kExitUsage;
+      return false;
     }
-    largestPixels = std::max({largestPixels, uint64_t(w) * uint64_t(h), uint64_t(header.width) * header.height});
-    if (screenW == 0) {
-      screenW = w, screenH = h;
+    plan.largestPixels =
+        std::max({plan.largestPixels, uint64_t(w) * uint64_t(h), uint64_t(header.width) * header.height});
+    if (plan.screenW == 0) {
+      plan.screenW = w, plan.screenH = h;
       continue;
     }
-    if ((w != screenW || h != screenH) && otherSizes++ == 0)
+    if ((w != plan.screenW || h != plan.screenH) && otherSizes++ == 0)
       otherSize = path + " is " + std::to_string(w) + " x " + std::to_string(h);
     HostPicture placed;
     placed.width = w, placed.height = h;
     int32_t x = 0, y = 0;
     if (offScreen.empty() && ImagePlace(line, placed, x, y) &&
-        (x >= screenW || y >= screenH || int64_t(x) + w <= 0 || int64_t(y) + h <= 0))
+        (x >= plan.screenW || y >= plan.screenH || int64_t(x) + w <= 0 || int64_t(y) + h <= 0))
       offScreen = "note: " + path + " is placed at " + std::to_string(x) + "," + std::to_string(y) +
-                  ", wholly outside frame 1's " + std::to_string(screenW) + " x " + std::to_string(screenH) +
+                  ", wholly outside frame 1's " + std::to_string(plan.screenW) + " x " +
+                  std::to_string(plan.screenH) +
                   " screen, so it shows nothing (the frames after the first are placed by --x and --y, or --offset)";
   }
   PrintNote(offScreen);
   if (otherSizes > 0)
     PrintNote("note: " + otherSize + (otherSizes > 1 ? " (and " + std::to_string(otherSizes - 1) + " more differ)" : "") +
-              ", but the GIF's screen is frame 1's " + std::to_string(screenW) + " x " + std::to_string(screenH) +
+              ", but the GIF's screen is frame 1's " + std::to_string(plan.screenW) + " x " +
+              std::to_string(plan.screenH) +
               ": what lies outside it is not shown, and a smaller frame covers only part of it");
+  return true;
+}
 
+// What the host does to every picture.
+FramePrep PrepOf(const CommandLine& line, const FieldOptions& fields) {
+  const BuildOptions& options = line.host.build;
   FramePrep prep;
   prep.read = ReadOptionsOf(line, false);
   prep.transparentColorNamed = line.host.transparentColorNamed;
@@ -517,8 +525,203 @@ int RunBuild(const CommandLine& line) {
   // others stay as they are).
   if (options.optimize) prep.quality.enabled = true;
   prep.colorLimit = ColorLimitOfField(fields.maxColors);
+  return prep;
+}
+
+// The frame source: the pictures the plug-ins are given, one a frame.
+struct FrameSource {
+  bool optimize = false;
+  size_t depth = 1;  // frames prepared ahead
+  FramePipeline pipeline;
+  CellPipeline cells;
+};
+
+// One frame as the plug-in calls take it.
+struct SourceFrame {
+  bool ok = false;
+  std::string error;
+  HostPicture picture;
+  bool holes = false;
+  ScreenRect rect;  // --optimize: where the cell goes
+};
+
+// Starts the source and, for --optimize, finds which images repeat the one
+// before (the frame count, which Add Still takes) while the first cells are
+// already made. False when an image cannot be read.
+bool StartFrameSource(const CommandLine& line, BuildPlan& plan, const FramePrep& prep, FrameSource& source) {
+  source.optimize = line.host.build.optimize;
+  // Without host work on the colours one image is read ahead, as an editor
+  // would; the quality colours keep every worker busy.
+  const bool hostWork = prep.quality.enabled || prep.resize;
+  source.depth = hostWork ? FramesInFlight(plan.largestPixels) : 1;
+  if (!source.optimize) {
+    for (size_t i = 0; i < plan.images.size(); ++i) plan.runs.push_back(FrameRun{i, 1});
+    return true;
+  }
+  // A repeat's cell changes nothing and is passed over.
+  std::string showThrough, planError;
+  std::future<bool> planned = std::async(std::launch::async, [&] {
+    return PlanRuns(plan.images, prep, PlanReadAhead(plan.largestPixels), plan.runs, showThrough, planError);
+  });
+  StartFramePipeline(source.pipeline, plan.images, prep, std::min<size_t>(source.depth, 3), false);
+  source.cells.shareSameTable = line.fields.skipSimilarLocals.value_or(true);
+  StartCellPipeline(
+      source.cells, source.pipeline, prep,
+      [&line](const HostPicture& picture, int32_t& x, int32_t& y) { return ImagePlace(line, picture, x, y); },
+      plan.images.size(), std::min(source.depth, CellsAhead(plan.largestPixels)));
+  if (!planned.get()) {
+    Say(planError);
+    return false;
+  }
+  PrintNote(showThrough);
+  plan.runs = SplitLongRuns(plan.runs, FrameDelayMs(plan.fields));
+  return true;
+}
+
+// The frame of `run`: the prepared picture, or --optimize's cell (the cells of
+// the images that repeat it are passed over).
+SourceFrame NextFrame(FrameSource& source, const FrameRun& run) {
+  SourceFrame frame;
+  if (!source.optimize) {
+    PreparedFrame prepared = TakePreparedFrame(source.pipeline);
+    frame.ok = prepared.ok;
+    frame.error = std::move(prepared.error);
+    frame.picture = std::move(prepared.picture);
+    frame.holes = prepared.holes;
+    return frame;
+  }
+  OptimizedCell cell = TakeCell(source.cells);
+  for (size_t i = 1; cell.ok && i < run.count; ++i) {
+    OptimizedCell repeat = TakeCell(source.cells);
+    if (!repeat.ok) {
+      frame.error = repeat.error;
+      return frame;
+    }
+  }
+  frame.ok = cell.ok;
+  frame.error = std::move(cell.error);
+  frame.picture = std::move(cell.picture);
+  frame.holes = cell.holes;
+  frame.rect = cell.rect;
+  return frame;
+}
+
+// The plug-in calls share one host session with both plug-ins, so remembered
+// entries carry from frame to frame.
+struct PluginCalls {
+  const LoadedPlugin* still = nullptr;
+  const LoadedPlugin* motion = nullptr;
+  EffectUser user = USER_SCRIPT;
+  int count = 0;  // the frames
+  long long frameMs = 0;
+  FirstFrameHoles firstHoles;
+  bool toldShowThrough = false;
+};
+
+int AddFirstFrame(const CommandLine& line, const BuildPlan& plan, PluginCalls& calls, const SourceFrame& frame) {
+  calls.firstHoles = HolesOfFirstFrame(frame.picture, frame.holes && !line.host.build.optimize);
+  FieldOptions stillFields = plan.fields;
+  stillFields.frames = std::to_string(calls.count);
+  if (plan.runs[0].count > 1) stillFields.delay = DelayText(calls.frameMs * (long long)plan.runs[0].count);
+  ProgressStartFrame(1, calls.count);
+  const int status = Told(RunEffect(*calls.still, frame.picture, PlacementOf(line, frame.picture),
+                                    StillScript(stillFields), 1, calls.user),
+                          line, stillFields);
+  if (status != kExitDone) PrintNote(LoopsNote(plan.fields.loops));
+  return status;
+}
+
+// --optimize's cell k: its place, and its delay for the run it stands for.
+int AddCell(const CommandLine& line, const BuildPlan& plan, PluginCalls& calls, int k, const SourceFrame& cell) {
+  const FrameRun& run = plan.runs[size_t(k - 1)];
+  ProgressStartFrame(k, calls.count);
+  FieldOptions cellFields = plan.fields;
+  cellFields.x = std::to_string(cell.rect.x);
+  cellFields.y = std::to_string(cell.rect.y);
+  cellFields.delay = DelayText(calls.frameMs * (long long)run.count);
+  if (!cellFields.dispose) cellFields.dispose = "none";
+  HostPlacement placement = line.host.placement;
+  for (int i = 0; i < 3; ++i) placement.transparentColor[i] = cell.picture.transparentColor[i];
+  return Told(RunEffect(*calls.motion, cell.picture, placement, MotionScript(cellFields, false), uint32_t(k), calls.user),
+              line, cellFields);
+}
+
+// Frame k as the plug-in crops it.
+int AddFrame(const CommandLine& line, const BuildPlan& plan, PluginCalls& calls, int k, const SourceFrame& frame) {
+  const std::string& path = plan.images[plan.runs[size_t(k - 1)].first];
+  if (!calls.toldShowThrough && ShowsFrameOneThrough(calls.firstHoles, frame.picture, frame.holes)) {
+    calls.toldShowThrough = true;
+    Say(ShowThroughNote(k, path));
+  }
+  const bool autoCrop = plan.fields.autoCrop.value_or(true);
+  ProgressStartFrame(k, calls.count);
+  const HostPlacement placement = PlacementOf(line, frame.picture);
+  EffectOutcome outcome =
+      RunEffect(*calls.motion, frame.picture, placement, MotionScript(plan.fields, autoCrop), uint32_t(k), calls.user);
+  if (autoCrop && OnlyFullyCropped(outcome)) {
+    // Nothing differs from frame 1, but the frame keeps its place and timing.
+    Report(outcome, line.host, false);
+    Say("note: frame " + std::to_string(k) + " (" + path +
+        ") shows nothing new against frame 1; added again with Auto-Crop off");
+    ProgressStartFrame(k, calls.count);
+    outcome = RunEffect(*calls.motion, frame.picture, placement, MotionScript(plan.fields, false), uint32_t(k),
+                        calls.user);
+  }
+  return Told(outcome, line, plan.fields);
+}
+
+// Each frame from the source through its plug-in call, in order.
+int AddFrames(const CommandLine& line, const BuildPlan& plan, FrameSource& source, PluginCalls& calls) {
+  SourceFrame frame = NextFrame(source, plan.runs[0]);
+  if (!frame.ok) {
+    Say(frame.error);
+    return kExitUsage;
+  }
+  int status = AddFirstFrame(line, plan, calls, frame);
+  for (int k = 2; k <= calls.count && status == kExitDone; ++k) {
+    frame = SourceFrame{};  // the pictures held are this one and those being prepared
+    frame = NextFrame(source, plan.runs[size_t(k - 1)]);
+    if (!frame.ok) {
+      Say(frame.error);
+      return kExitUsage;
+    }
+    status = source.optimize ? AddCell(line, plan, calls, k, frame) : AddFrame(line, plan, calls, k, frame);
+  }
+  return status;
+}
+
+// The finishing: the last call wrote the GIF; it must be where it was asked to be.
+int FinishBuild(const CommandLine& line) {
+  struct stat info {};
+  if (stat(line.fields.file->c_str(), &info) != 0) {
+    Say(*line.fields.file + ": the animation was completed but the GIF file is not there");
+    return kExitRefused;
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
+int RunBuild(const CommandLine& line) {
+  // The host's workers share a few malloc arenas: a frame is made on one
+  // thread and freed on another, and with an arena for every worker the
+  // memory freed stays resident in each of them.
+  mallopt(M_ARENA_MAX, 3);
+  const BuildOptions& options = line.host.build;
+  BuildPlan plan;
+  const int refused = CheckBuildLine(line, plan.images);
+  if (refused != kExitDone) return refused;
+  plan.fields = line.fields;
+  if (options.fps) {
+    std::string note;
+    plan.fields.delay = FpsDelay(*options.fps, note);
+    PrintNote(note);
+  }
+  if (!SurveyImages(line, plan)) return kExitUsage;
+  FramePrep prep = PrepOf(line, plan.fields);
+  std::string error;
   if (prep.quality.enabled && prep.quality.sharedPalette &&
-      !MakeSharedPalette(images, prep, FramesInFlight(largestPixels), error)) {
+      !MakeSharedPalette(plan.images, prep, FramesInFlight(plan.largestPixels), error)) {
     Say(error);
     return kExitUsage;
   }
@@ -530,149 +733,29 @@ int RunBuild(const CommandLine& line) {
     Say(error);
     return kExitRefused;
   }
-  // One host session with both plug-ins, so remembered entries carry from frame to frame.
-  const LoadedPlugin* still = Load(kStillPluginFile);
-  if (still == nullptr) return kExitRefused;
-  const LoadedPlugin* motion = Load(kMotionPluginFile);
-  if (motion == nullptr) return kExitRefused;
-  std::vector<FrameRun> runs;
-  // Without host work on the colours one image is read ahead, as an editor
-  // would; the quality colours keep every worker busy.
-  const bool hostWork = prep.quality.enabled || prep.resize;
-  const size_t depth = hostWork ? FramesInFlight(largestPixels) : 1;
-  FramePipeline pipeline;
-  CellPipeline cells;
-  if (options.optimize) {
-    // Which images repeat the one before is needed for the frame count, which
-    // Add Still takes; it is found while the first cells are already made,
-    // from every image (a repeat's cell changes nothing and is passed over).
-    std::string showThrough, planError;
-    std::future<bool> planned = std::async(std::launch::async, [&] {
-      return PlanRuns(images, prep, PlanReadAhead(largestPixels), runs, showThrough, planError);
-    });
-    StartFramePipeline(pipeline, images, prep, std::min<size_t>(depth, 3), false);
-    cells.shareSameTable = line.fields.skipSimilarLocals.value_or(true);
-    StartCellPipeline(
-        cells, pipeline, prep,
-        [&line](const HostPicture& picture, int32_t& x, int32_t& y) { return ImagePlace(line, picture, x, y); },
-        images.size(), std::min(depth, CellsAhead(largestPixels)));
-    if (!planned.get()) {
-      Say(planError);
-      return kExitUsage;
-    }
-    PrintNote(showThrough);
-    runs = SplitLongRuns(runs, FrameDelayMs(fields));
-  } else {
-    for (size_t i = 0; i < images.size(); ++i) runs.push_back(FrameRun{i, 1});
-  }
-  const int count = int(runs.size());
-  if (count < kMinBuildImages || count > kMaxBuildImages) {
-    Say("build takes 2 to 99 frames (a GIF made by the plug-ins has 2 to 99 frames); the " + std::to_string(given) +
-        " images given make " + std::to_string(count) + (count == 1 ? " frame" : " different frames") +
-        FrameCountHint(count));
+  PluginCalls calls;
+  calls.still = Load(kStillPluginFile);
+  if (calls.still == nullptr) return kExitRefused;
+  calls.motion = Load(kMotionPluginFile);
+  if (calls.motion == nullptr) return kExitRefused;
+
+  FrameSource source;
+  if (!StartFrameSource(line, plan, prep, source)) return kExitUsage;
+  calls.count = int(plan.runs.size());
+  if (calls.count < kMinBuildImages || calls.count > kMaxBuildImages) {
+    Say("build takes 2 to 99 frames (a GIF made by the plug-ins has 2 to 99 frames); the " +
+        std::to_string(plan.images.size()) + " images given make " + std::to_string(calls.count) +
+        (calls.count == 1 ? " frame" : " different frames") + FrameCountHint(calls.count));
     return kExitUsage;
   }
-
   UserAtTerminal terminal;
   if (!StartUser(line, terminal)) return kExitUsage;
-  const EffectUser user = UserOf(line);
-  PrintNote(DelayNote(fields.delay));
-  PrintNote(CycleNote(fields));
+  calls.user = UserOf(line);
+  PrintNote(DelayNote(plan.fields.delay));
+  PrintNote(CycleNote(plan.fields));
+  if (!source.optimize) StartFramePipeline(source.pipeline, plan.images, prep, source.depth, true);
+  calls.frameMs = FrameDelayMs(plan.fields);
 
-  if (!options.optimize) StartFramePipeline(pipeline, images, prep, depth, true);
-  const long long frameMs = FrameDelayMs(fields);
-  // --optimize's cells of the images that repeat the one before `run`'s first.
-  auto passRepeats = [&cells](const FrameRun& run) {
-    for (size_t i = 1; i < run.count; ++i) {
-      OptimizedCell repeat = TakeCell(cells);
-      if (!repeat.ok) return repeat.error;
-    }
-    return std::string();
-  };
-
-  PreparedFrame frame;
-  if (options.optimize) {
-    OptimizedCell first = TakeCell(cells);
-    const std::string repeats = passRepeats(runs[0]);
-    frame.ok = first.ok && repeats.empty();
-    frame.error = first.ok ? repeats : first.error;
-    frame.picture = std::move(first.picture);
-    frame.holes = first.holes;
-  } else {
-    frame = TakePreparedFrame(pipeline);
-  }
-  if (!frame.ok) {
-    Say(frame.error);
-    return kExitUsage;
-  }
-  const FirstFrameHoles firstHoles = HolesOfFirstFrame(frame.picture, frame.holes && !options.optimize);
-  bool toldShowThrough = false;
-  FieldOptions stillFields = fields;
-  stillFields.frames = std::to_string(count);
-  if (runs[0].count > 1) stillFields.delay = DelayText(frameMs * (long long)runs[0].count);
-  ProgressStartFrame(1, count);
-  int status = Told(RunEffect(*still, frame.picture, PlacementOf(line, frame.picture), StillScript(stillFields), 1,
-                              user),
-                    line, stillFields);
-  if (status != kExitDone) {
-    PrintNote(LoopsNote(fields.loops));
-    return status;
-  }
-
-  const bool autoCrop = fields.autoCrop.value_or(true);
-  for (int k = 2; k <= count; ++k) {
-    const FrameRun& run = runs[size_t(k - 1)];
-    const std::string& path = images[run.first];
-    frame = PreparedFrame{};  // the pictures held are this one and those being prepared
-    if (options.optimize) {
-      OptimizedCell cell = TakeCell(cells);
-      const std::string repeats = cell.ok ? passRepeats(run) : "";
-      if (!cell.ok || !repeats.empty()) {
-        Say(cell.ok ? repeats : cell.error);
-        return kExitUsage;
-      }
-      ProgressStartFrame(k, count);
-      const ScreenRect& rect = cell.rect;
-      FieldOptions cellFields = fields;
-      cellFields.x = std::to_string(rect.x);
-      cellFields.y = std::to_string(rect.y);
-      cellFields.delay = DelayText(frameMs * (long long)run.count);
-      if (!cellFields.dispose) cellFields.dispose = "none";
-      HostPlacement placement = line.host.placement;
-      for (int i = 0; i < 3; ++i) placement.transparentColor[i] = cell.picture.transparentColor[i];
-      status = Told(RunEffect(*motion, cell.picture, placement, MotionScript(cellFields, false), uint32_t(k), user),
-                    line, cellFields);
-      if (status != kExitDone) return status;
-      continue;
-    }
-    frame = TakePreparedFrame(pipeline);
-    if (!frame.ok) {
-      Say(frame.error);
-      return kExitUsage;
-    }
-    if (!toldShowThrough && ShowsFrameOneThrough(firstHoles, frame.picture, frame.holes)) {
-      toldShowThrough = true;
-      Say(ShowThroughNote(k, path));
-    }
-    ProgressStartFrame(k, count);
-    const HostPlacement placement = PlacementOf(line, frame.picture);
-    EffectOutcome outcome =
-        RunEffect(*motion, frame.picture, placement, MotionScript(fields, autoCrop), uint32_t(k), user);
-    if (autoCrop && OnlyFullyCropped(outcome)) {
-      // Nothing differs from frame 1, but the frame keeps its place and timing.
-      Report(outcome, line.host, false);
-      Say("note: frame " + std::to_string(k) + " (" + path +
-          ") shows nothing new against frame 1; added again with Auto-Crop off");
-      ProgressStartFrame(k, count);
-      outcome = RunEffect(*motion, frame.picture, placement, MotionScript(fields, false), uint32_t(k), user);
-    }
-    status = Told(outcome, line, fields);
-    if (status != kExitDone) return status;
-  }
-  struct stat info {};
-  if (stat(line.fields.file->c_str(), &info) != 0) {
-    Say(*line.fields.file + ": the animation was completed but the GIF file is not there");
-    return kExitRefused;
-  }
-  return kExitDone;
+  const int status = AddFrames(line, plan, source, calls);
+  return status == kExitDone ? FinishBuild(line) : status;
 }
