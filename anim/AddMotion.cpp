@@ -51,101 +51,115 @@ static ActionOutcome AssemblyRefusal(AssemblyError error) {
   return outcome;
 }
 
-ActionOutcome ApplyAGIF2(const MotionSettings& s, const EffectRequest* request) {
-  const ActionMessage refused = CheckMotionSettings(s);
-  if (refused != ActionMessage::kNone) return Refusal(refused);
-
-  // The cell, top row first, at the typed position.
-  int w = request->width;
-  int h = request->height;
-  int x = *s.x;
-  int y = *s.y;
-  std::vector<uint8_t> cell = FlipRows24(request->pixels, w, h);
-
-  // The state file stays open and locked until this call is over, and must be
-  // the animation that the dialog opened over (other calls may have added
-  // frames to it meanwhile).
-  StateFile file;
+// The state file stays open and locked until the call is over, and must be
+// the animation that the dialog opened over (other calls may have added
+// frames to it meanwhile).
+static StateError OpenAnimationSeen(const MotionSettings& s, StateFile& file, std::vector<uint8_t>& firstFrame24) {
   StateError error = OpenStateFile(file, s.stateFile);
   if (error == StateError::kNone) error = CheckStateFile(file);
   if (error == StateError::kNone && !IsAnimationSeen(s.animationAtStart, file)) error = StateError::kChanged;
   if (error == StateError::kMissing && s.animationAtStart.valid) error = StateError::kChanged;
   if (error == StateError::kComplete) error = StateError::kChanged;
-  std::vector<uint8_t> firstFrame24;
   if (error == StateError::kNone) error = ReadFirstFrame(file, firstFrame24);
-  if (error != StateError::kNone) return StateRefusal(error, file.header.numFrames);
-  const AnimHeader& header = file.header;
-  const std::vector<CellRecord>& stored = file.cells;
-  const int W = header.width;
-  const int H = header.height;
+  return error;
+}
 
-  if (s.expandAndStore) {
-    cell = ExpandOntoScreen(firstFrame24.data(), Screen{W, H}, cell.data(), Rect{x, y, w, h});
-    x = 0;
-    y = 0;
-    w = W;
-    h = H;
+// The cell as it goes into the animation: its place, its 24-bit pixels (top
+// row first) and its colours.
+struct PlacedCell {
+  Rect rect;
+  std::vector<uint8_t> pixels24;
+  CellColors colors;
+};
+
+// Auto-Crop only trims a cell that covers the screen exactly; the 24-bit
+// pixels that the kept 8-bit ones stand for are cut out alongside. False when
+// nothing of the cell is left on the screen.
+static bool CropCell(const MotionSettings& s, const StateFile& file, const std::vector<uint8_t>& firstFrame24,
+                     PlacedCell& cell) {
+  const Screen screen{file.header.width, file.header.height};
+  Rect& r = cell.rect;
+  int cropLeft = 0, cropTop = 0;
+  const int fullW = r.w;
+  if (s.autoCrop && r.w == screen.width && r.h == screen.height) {
+    Rect kept = r;
+    AutoCropCell(firstFrame24.data(), screen, kept, cell.colors.pixels8, cell.colors.colorTable,
+                 cell.colors.reservedIndex, RepaintRectOf(file.cells, screen));
+    cropLeft = kept.x - r.x;
+    cropTop = kept.y - r.y;
+    r = kept;
   }
-  SizeClipMotion(cell, w, h, header.sizeW, header.sizeH);
+  if (cell.colors.pixels8.empty() || !OverlapsScreen(r.x, r.y, r.w, r.h, screen.width, screen.height)) return false;
+  if (cropLeft != 0 || cropTop != 0 || r.w != fullW)
+    cell.pixels24 = CropImage24(cell.pixels24.data(), fullW, cropLeft, cropTop, cropLeft + r.w - 1, cropTop + r.h - 1);
+  return true;
+}
 
-  CellColors colors = ReduceCellColors(HostContextOf(*request), cell.data(), Rect{x, y, w, h}, firstFrame24.data(),
-                                       Screen{W, H}, header.paletteTable, header.transIdx, *s.maxColors);
-
-  // Auto-Crop only trims a cell that covers the screen exactly; the 24-bit
-  // pixels that the kept 8-bit ones stand for are cut out alongside.
-  int cropLeft = 0;
-  int cropTop = 0;
-  const int fullW = w;
-  if (s.autoCrop && w == W && h == H) {
-    Rect kept{x, y, w, h};
-    AutoCropCell(firstFrame24.data(), Screen{W, H}, kept, colors.pixels8, colors.colorTable, colors.reservedIndex,
-                 RepaintRectOf(stored, Screen{W, H}));
-    cropLeft = kept.x - x;
-    cropTop = kept.y - y;
-    x = kept.x;
-    y = kept.y;
-    w = kept.w;
-    h = kept.h;
-  }
-  if (colors.pixels8.empty() || !OverlapsScreen(x, y, w, h, W, H)) {
-    ActionOutcome notAdded = Refusal(ActionMessage::kFullyCropped);
-    notAdded.kind = OutcomeKind::kNotAdded;
-    notAdded.gifFileName = header.gifFileName;
-    notAdded.framesStored = header.framesStored;
-    notAdded.numFrames = header.numFrames;
-    return notAdded;
-  }
-  if (cropLeft != 0 || cropTop != 0 || w != fullW) {
-    cell = CropImage24(cell.data(), fullW, cropLeft, cropTop, cropLeft + w - 1, cropTop + h - 1);
-  }
-
-  SortColorTable(w, h, colors.pixels8.data(), colors.colorTable, colors.numCols);
-  MarkTransparentPixels(HostContextOf(*request), cell.data(), w, w, h, colors.pixels8.data(), colors.numCols,
-                        header.paletteTable, header.transIdx);
-  std::vector<uint8_t>().swap(firstFrame24);
-  std::vector<uint8_t>().swap(cell);
-  if (request->ReportProgress != nullptr) request->ReportProgress(-1, request->progressContext);
-
+static CellRecord RecordOf(const MotionSettings& s, const AnimHeader& header, const PlacedCell& cell) {
   CellRecord record;
-  record.x = x;
-  record.y = y;
-  record.w = w;
-  record.h = h;
-  record.numCols = colors.numCols;
-  record.hasRgb = (header.skipSimilarLocals != 0 &&
-                   SameColorTable(header.globalColorTable, header.numCols, colors.colorTable, colors.numCols))
+  record.x = cell.rect.x;
+  record.y = cell.rect.y;
+  record.w = cell.rect.w;
+  record.h = cell.rect.h;
+  record.numCols = cell.colors.numCols;
+  record.hasRgb = (header.skipSimilarLocals != 0 && SameColorTable(header.globalColorTable, header.numCols,
+                                                                   cell.colors.colorTable, cell.colors.numCols))
                       ? 0
                       : 1;
   record.delay = *s.delay;
-  record.transparent = colors.transparent;
+  record.transparent = cell.colors.transparent;
   record.disposal = DisposalOf(s);
-  record.colorTable = colors.colorTable;
+  record.colorTable = cell.colors.colorTable;
   record.comment = s.comment;
+  return record;
+}
+
+ActionOutcome ApplyAGIF2(const MotionSettings& s, const EffectRequest* request) {
+  const ActionMessage refused = CheckMotionSettings(s);
+  if (refused != ActionMessage::kNone) return Refusal(refused);
+
+  // The cell, top row first, at the typed position.
+  PlacedCell cell;
+  cell.rect = Rect{*s.x, *s.y, request->width, request->height};
+  cell.pixels24 = FlipRows24(request->pixels, request->width, request->height);
+
+  StateFile file;
+  std::vector<uint8_t> firstFrame24;
+  StateError error = OpenAnimationSeen(s, file, firstFrame24);
+  if (error != StateError::kNone) return StateRefusal(error, file.header.numFrames);
+  const AnimHeader& header = file.header;
+  const Screen screen{header.width, header.height};
+  Rect& r = cell.rect;
+  if (s.expandAndStore) {
+    cell.pixels24 = ExpandOntoScreen(firstFrame24.data(), screen, cell.pixels24.data(), r);
+    r = Rect{0, 0, screen.width, screen.height};
+  }
+  SizeClipMotion(cell.pixels24, r.w, r.h, header.sizeW, header.sizeH);
+  cell.colors = ReduceCellColors(HostContextOf(*request), cell.pixels24.data(), r, firstFrame24.data(), screen,
+                                 header.paletteTable, header.transIdx, *s.maxColors);
 
   ActionOutcome done;
   done.gifFileName = header.gifFileName;
-  done.framesStored = header.framesStored + 1;
+  done.framesStored = header.framesStored;
   done.numFrames = header.numFrames;
+  if (!CropCell(s, file, firstFrame24, cell)) {
+    ActionOutcome notAdded = Refusal(ActionMessage::kFullyCropped);
+    notAdded.kind = OutcomeKind::kNotAdded;
+    notAdded.gifFileName = done.gifFileName;
+    notAdded.framesStored = done.framesStored;
+    notAdded.numFrames = done.numFrames;
+    return notAdded;
+  }
+  CellColors& colors = cell.colors;
+  SortColorTable(r.w, r.h, colors.pixels8.data(), colors.colorTable, colors.numCols);
+  MarkTransparentPixels(HostContextOf(*request), cell.pixels24.data(), r.w, r.w, r.h, colors.pixels8.data(),
+                        colors.numCols, header.paletteTable, header.transIdx);
+  std::vector<uint8_t>().swap(firstFrame24);
+  std::vector<uint8_t>().swap(cell.pixels24);
+  if (request->ReportProgress != nullptr) request->ReportProgress(-1, request->progressContext);
+
+  const CellRecord record = RecordOf(s, header, cell);
+  ++done.framesStored;
   if (header.framesStored + 1 < header.numFrames) {
     error = AppendCell(file, record, colors.pixels8.data());
     if (error != StateError::kNone) return StateRefusal(error, header.numFrames);

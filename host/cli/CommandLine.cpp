@@ -383,23 +383,9 @@ std::string SuggestOption(const CLI::App& command, const std::string& given) {
 
 }  // namespace
 
-int ParseCommandLine(int argc, char** argv, CommandLine& line) {
-  if (argc > 1 && argv[1][0] != '-') {
-    std::string word = argv[1], suggestion = SuggestCommand(word);
-    if (!suggestion.empty() && suggestion != word) {
-      std::fprintf(stderr, "agif: there is no command \"%s\"; did you mean \"%s\"? (agif --help lists them)\n",
-                   word.c_str(), suggestion.c_str());
-      return 2;
-    }
-  }
-  CLI::App app(kMainHelp, "agif");
-  app.footer(kMainExamples);
-  app.set_version_flag("--version", std::string("agif ") + AGIF_VERSION);
-  app.require_subcommand(1, 1);
-  app.formatter(std::make_shared<HelpFormatter>());
-  app.fallthrough(false);
+namespace {
 
-  Options raw;
+CLI::App* AddStillCommand(CLI::App& app, Options& raw, CommandLine& line) {
   CLI::App* still = app.add_subcommand("still", "Add Still on IMAGE: start an animation with IMAGE as frame 1 "
                                                 "(loads agstill.so only)");
   still->add_option("image", line.images, "the image (PNG, JPEG, binary PPM/PGM)")->required()->expected(1);
@@ -412,7 +398,10 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       "  agif still -o anim.gif -n 2 --no-cycle --max-colors 64 --gif-comment 'made by agif' first.jpg\n"
       "It writes KVTAGIF1.DAT in the current directory; `agif motion` adds the other frames.\n"
       "--loops 2 makes players show the animation 3 times; -1 repeats for ever.");
+  return still;
+}
 
+CLI::App* AddMotionCommand(CLI::App& app, Options& raw, CommandLine& line) {
   CLI::App* motion = app.add_subcommand("motion", "Add Motion on IMAGE: add it as the next frame of the animation "
                                                   "in progress; the last one writes the GIF (loads agmotion.so only)");
   motion->add_option("image", line.images, "the image (PNG, JPEG, binary PPM/PGM)")->required()->expected(1);
@@ -425,7 +414,10 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       "  agif motion --x=-30 --y 10 --no-auto-crop --dispose background third.png\n"
       "  agif motion --expand --comment 'the end' last.ppm\n"
       "A frame that shows nothing new against frame 1 is reported as fully cropped (exit 1).");
+  return motion;
+}
 
+CLI::App* AddBuildCommand(CLI::App& app, Options& raw, CommandLine& line) {
   CLI::App* build = app.add_subcommand("build", "one host session: Add Still on the first image, Add Motion on each "
                                                 "further one; writes OUT.gif");
   build->add_option("images", line.images,
@@ -448,51 +440,45 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       "The frame count is the number of images, 2 to 99, as the plug-ins take (with --optimize,\n"
       "an image that repeats the one before counts once). The Add Motion fields apply to every\n"
       "frame after the first; a frame that equals frame 1 is added again with Auto-Crop off.");
+  return build;
+}
 
+CLI::App* AddDemoCommand(CLI::App& app, Options& raw, CommandLine& line) {
   CLI::App* demo = app.add_subcommand("demo", "build an animation from the sample frames that ship with agif and "
                                               "print its path");
   AddText(raw, demo, "-o,--file", line.fields.file, "GIF file to write (default demo.gif)", "NAME");
   demo->add_flag("-q,--quiet", line.host.quiet, "no progress bar");
   demo->add_flag("-v,--verbose", line.host.verbose, "also show the plug-ins' diagnostic lines");
   demo->footer("Example:\n  agif demo && xdg-open demo.gif");
+  return demo;
+}
 
-  CLI::App* plugins = app.add_subcommand("plugins", "load and register both plug-ins and list their menu entries "
-                                                    "(an animation in progress is left alone)");
-  plugins->footer("Example:\n  AGIF_PLUGIN_DIR=build/bin agif plugins");
+// After CLI11 refused the line: the nearest option to each unknown one.
+void SuggestOptions(const std::vector<CLI::App*>& commands, int argc, char** argv) {
+  for (const CLI::App* command : commands) {
+    if (!command->parsed()) continue;
+    for (int i = 2; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) continue;
+      const std::string suggestion = SuggestOption(*command, arg);
+      if (!suggestion.empty())
+        std::fprintf(stderr, "agif: %s has no option %s; did you mean %s?\n", command->get_name().c_str(),
+                     arg.substr(0, arg.find('=')).c_str(), suggestion.c_str());
+    }
+  }
+}
 
-  std::vector<std::string> args = JoinEmptyValues(argc, argv);
-  std::reverse(args.begin(), args.end());  // CLI11 takes a vector in reverse order
-  try {
-    app.parse(args);
-  } catch (const CLI::ParseError& e) {
-    int code = app.exit(e);
-    if (code != 0) {
-      for (const CLI::App* command : {still, motion, build, demo, plugins}) {
-        if (!command->parsed()) continue;
-        for (int i = 2; i < argc; ++i) {
-          const std::string arg = argv[i];
-          if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) continue;
-          const std::string suggestion = SuggestOption(*command, arg);
-          if (!suggestion.empty())
-            std::fprintf(stderr, "agif: %s has no option %s; did you mean %s?\n", command->get_name().c_str(),
-                         arg.substr(0, arg.find('=')).c_str(), suggestion.c_str());
-        }
-      }
-    }
-    return code == 0 ? 0 : 2;
-  }
-  if (build->count("--scale") && build->count("--resize")) {
-    std::fprintf(stderr, "agif: --scale and --resize both set the size; give one of them\n");
-    return 2;
-  }
-  for (CLI::App* sub : {still, motion, build, demo, plugins}) {
-    if (sub->parsed()) {
-      line.command = sub->get_name();
-      if (sub != demo && sub != plugins) ApplyHostOptions(sub, raw, line.host);
-      if (sub == build) ApplyBuildOptions(sub, raw, line.host.build);
-      for (const CLI::Option* option : sub->get_options())
-        if (option->count() > 0 && !option->get_lnames().empty()) line.optionsGiven.push_back("--" + option->get_lnames()[0]);
-    }
+// What the parsed line means once CLI11 has taken it: the command, the host's
+// and the build's options, the boxes and the empty texts; 2 when the fields
+// cannot be typed as given, else -1.
+int TakeParsedLine(const std::vector<CLI::App*>& commands, const CLI::App* build, Options& raw, CommandLine& line) {
+  for (CLI::App* sub : commands) {
+    if (!sub->parsed()) continue;
+    line.command = sub->get_name();
+    if (line.command != "demo" && line.command != "plugins") ApplyHostOptions(sub, raw, line.host);
+    if (sub == build) ApplyBuildOptions(sub, raw, line.host.build);
+    for (const CLI::Option* option : sub->get_options())
+      if (option->count() > 0 && !option->get_lnames().empty()) line.optionsGiven.push_back("--" + option->get_lnames()[0]);
   }
   for (BoxOption& box : raw.boxes)
     if (box.option->count() > 0) *box.target = *box.value;
@@ -506,4 +492,47 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
     return 2;
   }
   return -1;
+}
+
+}  // namespace
+
+int ParseCommandLine(int argc, char** argv, CommandLine& line) {
+  if (argc > 1 && argv[1][0] != '-') {
+    std::string word = argv[1], suggestion = SuggestCommand(word);
+    if (!suggestion.empty() && suggestion != word) {
+      std::fprintf(stderr, "agif: there is no command \"%s\"; did you mean \"%s\"? (agif --help lists them)\n",
+                   word.c_str(), suggestion.c_str());
+      return 2;
+    }
+  }
+  CLI::App app(kMainHelp, "agif");
+  app.footer(kMainExamples);
+  app.set_version_flag("--version", std::string("agif ") + AGIF_VERSION);
+  app.require_subcommand(1, 1);
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.fallthrough(false);
+
+  Options raw;
+  CLI::App* build = nullptr;
+  std::vector<CLI::App*> commands = {AddStillCommand(app, raw, line), AddMotionCommand(app, raw, line),
+                                     build = AddBuildCommand(app, raw, line), AddDemoCommand(app, raw, line)};
+  CLI::App* plugins = app.add_subcommand("plugins", "load and register both plug-ins and list their menu entries "
+                                                    "(an animation in progress is left alone)");
+  plugins->footer("Example:\n  AGIF_PLUGIN_DIR=build/bin agif plugins");
+  commands.push_back(plugins);
+
+  std::vector<std::string> args = JoinEmptyValues(argc, argv);
+  std::reverse(args.begin(), args.end());  // CLI11 takes a vector in reverse order
+  try {
+    app.parse(args);
+  } catch (const CLI::ParseError& e) {
+    int code = app.exit(e);
+    if (code != 0) SuggestOptions(commands, argc, argv);
+    return code == 0 ? 0 : 2;
+  }
+  if (build->count("--scale") && build->count("--resize")) {
+    std::fprintf(stderr, "agif: --scale and --resize both set the size; give one of them\n");
+    return 2;
+  }
+  return TakeParsedLine(commands, build, raw, line);
 }
