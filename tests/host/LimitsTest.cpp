@@ -37,7 +37,8 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
-const std::vector<std::string> kStill = {"still", "-q", "-o", "out.gif", "-n", "2", "a.ppm"};
+// Three frames: the cell at the edge is stored (or refused), not written.
+const std::vector<std::string> kStill = {"still", "-q", "-o", "out.gif", "-n", "3", "a.ppm"};
 // A 4 x 4 cell placed at the option's position.
 std::vector<std::string> SmallAt(const char* axis, int at) {
   return {"motion", "-q", "--no-auto-crop", std::string(axis) + "=" + std::to_string(at), "small.ppm"};
@@ -45,11 +46,11 @@ std::vector<std::string> SmallAt(const char* axis, int at) {
 
 const Limit kLimits[] = {
     // A cell with one column or row on the screen is stored; one beyond it is not.
-    {"last column", kStill, SmallAt("--x", kW - 1), 0, 2},
+    {"last column", kStill, SmallAt("--x", kW - 1), 0},
     {"past the last column", kStill, SmallAt("--x", kW), 1},
-    {"first column from the left", kStill, SmallAt("--x", -3), 0, 2},
+    {"first column from the left", kStill, SmallAt("--x", -3), 0},
     {"left of the first column", kStill, SmallAt("--x", -4), 1},
-    {"last row", kStill, SmallAt("--y", kH - 1), 0, 2},
+    {"last row", kStill, SmallAt("--y", kH - 1), 0},
     {"past the last row", kStill, SmallAt("--y", kH), 1},
     // The size limit may be the image's own size, not more.
     {"size limit the image's width", {}, {"still", "-q", "-o", "out.gif", "-n", "2", "--size-w", "16", "a.ppm"}, 0},
