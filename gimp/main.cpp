@@ -123,6 +123,24 @@ void TypeLayerPlace(gint32 drawable, std::vector<PmScriptAction>& script) {
   script.push_back(PmScriptAction{PM_TYPE, kMotionY, std::to_string(y), 0});
 }
 
+// When the plug-in found no pixel of the frame on the screen, where the
+// frame lay, in GIMP's words: the layer, its place as Position held it at OK.
+std::optional<std::string> OutsideText(const EffectOutcome& outcome, gint32 drawable, const PmDialogView& atOk) {
+  if (outcome.actions.empty() || outcome.actions.back().message != ActionMessage::kFullyCropped) return std::nullopt;
+  const std::optional<Screen> screen = AnimationScreen();
+  if (!screen) return std::nullopt;
+  FramePlace frame{LayerName(drawable), 0, 0, gimp_drawable_width(drawable), gimp_drawable_height(drawable)};
+  gint x = 0, y = 0;
+  gimp_drawable_offsets(drawable, &x, &y);
+  frame.x = x;
+  frame.y = y;
+  for (const PmControlView& c : atOk.controls) {
+    if (c.id == kMotionX) LeadingNumber(c.text, frame.x);
+    if (c.id == kMotionY) LeadingNumber(c.text, frame.y);
+  }
+  return OutsideNote(frame, *screen);
+}
+
 bool HaveDisplay() {
   int argc = 1;
   char name[] = "agif-gimp";
@@ -218,6 +236,8 @@ void RunProcedure(const BridgeProcedure& procedure, gint nparams, const GimpPara
     const bool okPressed = PmGtkLastOkView(pressed);
     PmGtkUninstall();
     if (okPressed) RememberEntries(procedure, *plugin, picture, placement, pressed);
+    if (!procedure.still && okPressed)
+      if (std::optional<std::string> outside = OutsideText(outcome, drawable, pressed)) gimp_message(outside->c_str());
     // The person has seen every message in its box; nothing more to say.
     if (!outcome.closedByOk || outcome.nothingStored) {
       gReturn[0].data.d_status = GIMP_PDB_CANCEL;
@@ -230,11 +250,14 @@ void RunProcedure(const BridgeProcedure& procedure, gint nparams, const GimpPara
   EffectOutcome outcome = RunEffect(*plugin, picture, placement, script, 1, USER_SCRIPT, callbacks);
   ShowDiagnostics(outcome);
   for (const std::string& note : outcome.notes) std::fprintf(stderr, "agif-gimp: %s\n", note.c_str());
+  std::vector<std::string> messages = outcome.messages;
   if (outcome.dialogs > 0 && (outcome.closedByOk || outcome.okRefused)) {
     const PmDialogView atOk = PmScriptedDialogs().back().finalView;
+    if (!procedure.still)
+      if (std::optional<std::string> outside = OutsideText(outcome, drawable, atOk)) messages.push_back(*outside);
     RememberEntries(procedure, *plugin, picture, placement, atOk);
   }
-  if (!outcome.messages.empty()) return Fail(GIMP_PDB_EXECUTION_ERROR, JoinMessages(outcome.messages), nreturn);
+  if (!messages.empty()) return Fail(GIMP_PDB_EXECUTION_ERROR, JoinMessages(messages), nreturn);
   if (!outcome.closedByOk) return Fail(GIMP_PDB_EXECUTION_ERROR, "agif-gimp: the dialog did not take the call", nreturn);
   if (replaced && !outcome.nothingStored) gimp_message(ReplacedNote(*replaced).c_str());
   TellOutcome(outcome);

@@ -195,6 +195,22 @@ TEST(CallReport, TheLastActionSaysWhereTheAnimationIs) {
             "An animation of 5 frames (2 stored) for /tmp/a.gif is in progress. Start a new one?");
 }
 
+TEST(CallReport, AFrameOffTheCanvasIsTold) {
+  struct Case {
+    long long x, y;
+    bool outside;
+  };
+  const Screen screen{64, 48};
+  for (const Case& c : {Case{0, 0, false}, Case{63, 47, false}, Case{-19, -15, false}, Case{64, 0, true},
+                        Case{0, 48, true}, Case{-20, 0, true}, Case{0, -16, true}}) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    std::optional<std::string> note = OutsideNote(FramePlace{"Layer \"s\"", c.x, c.y, 20, 16}, screen);
+    EXPECT_EQ(bool(note), c.outside);
+  }
+  const std::string said = OutsideNote(FramePlace{"Layer \"s\"", 500, -3, 20, 16}, screen).value_or("");
+  EXPECT_EQ(said.find("Layer \"s\" (20 x 16 pixels at 500, -3) lies outside the GIF's canvas of 64 x 48 pixels"), 0u) << said;
+}
+
 TEST(GifName, ANameWithoutAFolderMeansTheImagesFolder) {
   struct Case {
     const char* name;

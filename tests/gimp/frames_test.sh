@@ -45,9 +45,11 @@ for c in "${cases[@]}"; do
   IFS='|' read -r _ call _ _ <<<"$c"
   expr+=" $call"
 done
-# Add Still over an animation in progress, and on a hidden layer.
+# Add Still over an animation in progress; Add Motion on a hidden layer and
+# on one off the canvas.
 expr+=" (let* ((a $(load back))) $(still a first.gif) $(still a second.gif))"
 expr+=" (let* ((a $(layered 10 5 "(gimp-item-set-visible l FALSE)"))) (catch #f $(motion a "" "")))"
+expr+=" (let* ((a $(layered 500 5))) (catch #f $(motion a "" "")))"
 expr+=")"
 (cd start && gimp_batch "$expr" "$work/gimp.log")
 grep -q '^batch command executed successfully' gimp.log || { cat gimp.log >&2; fail "the batch failed"; }
@@ -70,7 +72,8 @@ done
 size=$(stat -c %s images/above.gif)
 for said in "Frame 1 of 2 stored" "Wrote $work/images/above.gif (2 frames, $size bytes)" \
   "Add Still replaced the animation of 2 frames (1 stored) for $work/images/first.gif with a new one." \
-  "Layer \"small.png\" is hidden"; do
+  "Layer \"small.png\" is hidden" \
+  "Layer \"small.png\" (20 x 16 pixels at 500, 5) lies outside the GIF's canvas of 64 x 48 pixels"; do
   grep -qF "$said" gimp.log || { cat gimp.log >&2; fail "GIMP was not told: $said"; }
   echo "ok: $said"
 done
