@@ -104,10 +104,10 @@ void TellOutcome(const EffectOutcome& outcome) {
 }
 
 // Asks before Add Still replaces the animation in progress; true to go on.
-bool StartNewAnimation(const AnimationState& animation) {
+bool StartNewAnimation(const AnimationState& animation, const char* title) {
   GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s",
                                           ReplaceQuestion(animation).c_str());
-  gtk_window_set_title(GTK_WINDOW(box), "KV+T AGIF-1 Add Still");
+  gtk_window_set_title(GTK_WINDOW(box), title);
   gimp_window_set_transient(GTK_WINDOW(box));
   const gint answer = gtk_dialog_run(GTK_DIALOG(box));
   gtk_widget_destroy(box);
@@ -217,7 +217,7 @@ void RunProcedure(const BridgeProcedure& procedure, gint nparams, const GimpPara
   // Add Still starts afresh: the animation in progress goes, so the person
   // says so first, and a script is told what went.
   const std::optional<AnimationState> replaced = procedure.still ? AnimationInProgress() : std::nullopt;
-  if (replaced && canAsk && !StartNewAnimation(*replaced)) {
+  if (replaced && canAsk && !StartNewAnimation(*replaced, plugin->info.menuText)) {
     gReturn[0].data.d_status = GIMP_PDB_CANCEL;
     return;
   }

@@ -63,7 +63,7 @@ sleep 2
 # it as it was and opens no dialog; Yes goes on to the dialog.
 agif still frame.png -o old.gif -n 5 2>/dev/null || fail "agif could not start the old animation"
 cp state/KVTAGIF1.DAT old.dat
-question='^KV\+T AGIF-1 Add Still$'
+question='^KV\+T AGIF-1 Add Still\.\.\.$'
 action "KV+T AGIF-1 Add Still"
 ask=$(find_window "$question") || { shot failed-question.png; fail "Add Still did not ask about the animation in progress"; }
 focus "$ask"
