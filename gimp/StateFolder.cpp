@@ -1,5 +1,7 @@
 #include "gimp/StateFolder.h"
 
+#include <glib/gstdio.h>
+#include <libgimp/gimp.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -17,14 +19,23 @@ const char* Setting() {
 
 }  // namespace
 
+std::string DefaultStateFolder() { return std::string(gimp_directory()) + "/agif"; }
+
 std::string StateFilePath() {
   const char* folder = Setting();
   return std::string(folder != nullptr && folder[0] == '/' ? folder : ".") + "/" + kStateFileName;
 }
 
-bool CheckStateFolder(std::string& error) {
+bool UseStateFolder(std::string& error) {
+  if (Setting() == nullptr) {
+    const std::string folder = DefaultStateFolder();
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+      error = "agif-gimp: the folder for the animation, " + folder + ", cannot be made (" + std::strerror(errno) + ")";
+      return false;
+    }
+    setenv(kStateFolderSetting, folder.c_str(), 1);
+  }
   const char* folder = Setting();
-  if (folder == nullptr) return true;
   const std::string name = std::string(kStateFolderSetting) + " names " + folder;
   if (folder[0] != '/') {
     error = name + ", which is not a full path; name the folder from the root (/...)";

@@ -6,15 +6,21 @@
 #include <libgimp/gimpui.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "anim/HandedDescriptors.h"
-#include "gimp/LayerPixels.h"
+#include "gimp/CallReport.h"
+#include "gimp/GifName.h"
 #include "gimp/Procedures.h"
 #include "gimp/RememberedEntries.h"
+#include "gimp/ShownPixels.h"
 #include "gimp/StateFolder.h"
+#include "gimp/Tooltips.h"
 #include "host/call/DialogControls.h"
 #include "host/call/Effect.h"
 #include "host/call/ScratchRegistration.h"
@@ -76,7 +82,72 @@ int32_t ProgressToGimp(int32_t percent, uint32_t) {
   return 0;
 }
 
-void TransientForGimp(GtkWindow* window) { gimp_window_set_transient(window); }
+void TransientForGimp(GtkWindow* window) {
+  AddTooltips(window);
+  gimp_window_set_transient(window);
+}
+
+// The plug-ins' own trace (the GIF writer's line) is shown only when asked
+// for, as agif shows it with -v.
+constexpr const char* kVerboseSetting = "AGIF_VERBOSE";
+
+void ShowDiagnostics(const EffectOutcome& outcome) {
+  const char* verbose = std::getenv(kVerboseSetting);
+  if (verbose != nullptr && *verbose != '\0' && std::strcmp(verbose, "0") != 0)
+    std::fputs(outcome.diagnostics.c_str(), stderr);
+}
+
+// Where the call left the animation, in GIMP's status bar (a short message
+// goes there when the call came from an image window).
+void TellOutcome(const EffectOutcome& outcome) {
+  if (std::optional<std::string> text = OutcomeText(outcome)) gimp_message(text->c_str());
+}
+
+// Asks before Add Still replaces the animation in progress; true to go on.
+bool StartNewAnimation(const AnimationState& animation, const char* title) {
+  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s",
+                                          ReplaceQuestion(animation).c_str());
+  gtk_window_set_title(GTK_WINDOW(box), title);
+  gimp_window_set_transient(GTK_WINDOW(box));
+  const gint answer = gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+  return answer == GTK_RESPONSE_YES;
+}
+
+// The layer's true place, typed into Position as agif types --x and --y: the
+// dialog itself starts from the host's offsets, 0 where they are negative.
+void TypeLayerPlace(gint32 drawable, std::vector<PmScriptAction>& script) {
+  gint x = 0, y = 0;
+  gimp_drawable_offsets(drawable, &x, &y);
+  script.push_back(PmScriptAction{PM_TYPE, kMotionX, std::to_string(x), 0});
+  script.push_back(PmScriptAction{PM_TYPE, kMotionY, std::to_string(y), 0});
+}
+
+// When the plug-in found no pixel of the frame on the screen, where the
+// frame lay, in GIMP's words: the layer, its place as Position held it at OK.
+std::optional<std::string> OutsideText(const EffectOutcome& outcome, gint32 drawable, const PmDialogView& atOk) {
+  if (outcome.actions.empty() || outcome.actions.back().message != ActionMessage::kFullyCropped) return std::nullopt;
+  const std::optional<Screen> screen = AnimationScreen();
+  if (!screen) return std::nullopt;
+  FramePlace frame{LayerName(drawable), 0, 0, gimp_drawable_width(drawable), gimp_drawable_height(drawable)};
+  gint x = 0, y = 0;
+  gimp_drawable_offsets(drawable, &x, &y);
+  frame.x = x;
+  frame.y = y;
+  for (const PmControlView& c : atOk.controls) {
+    if (c.id == kMotionX) LeadingNumber(c.text, frame.x);
+    if (c.id == kMotionY) LeadingNumber(c.text, frame.y);
+  }
+  return OutsideNote(frame, *screen);
+}
+
+bool HaveDisplay() {
+  int argc = 1;
+  char name[] = "agif-gimp";
+  char* argvStore[] = {name, nullptr};
+  char** argv = argvStore;
+  return gtk_init_check(&argc, &argv);
+}
 
 void AppendOk(std::vector<PmScriptAction>& script) { script.push_back(PmScriptAction{PM_CLICK, kButtonOk, "", 0}); }
 
@@ -108,23 +179,24 @@ void RunProcedure(const BridgeProcedure& procedure, gint nparams, const GimpPara
   std::string error;
   if (mode == GIMP_RUN_NONINTERACTIVE && !FieldsFromParams(procedure, nparams, param, fields, error))
     return Fail(GIMP_PDB_CALLING_ERROR, error, nreturn);
-  if (mode == GIMP_RUN_INTERACTIVE) {
-    // Without a display gimp_ui_init would end the process; say why instead.
-    int argc = 1;
-    char name[] = "agif-gimp";
-    char* argvStore[] = {name, nullptr};
-    char** argv = argvStore;
-    if (!gtk_init_check(&argc, &argv))
+  // Without a display gimp_ui_init would end the process; say why instead.
+  // Filters > Repeat asks as the dialog would, when there is a display.
+  bool canAsk = false;
+  if (mode == GIMP_RUN_INTERACTIVE || mode == GIMP_RUN_WITH_LAST_VALS) {
+    canAsk = HaveDisplay();
+    if (!canAsk && mode == GIMP_RUN_INTERACTIVE)
       return Fail(GIMP_PDB_EXECUTION_ERROR,
                   "agif-gimp: there is no display to show the dialog on; run the procedure non-interactively",
                   nreturn);
-    gimp_ui_init("agif-gimp", FALSE);
+    if (canAsk) gimp_ui_init("agif-gimp", FALSE);
   }
-  if (!CheckStateFolder(error)) return Fail(GIMP_PDB_EXECUTION_ERROR, error, nreturn);
+  if (!UseStateFolder(error)) return Fail(GIMP_PDB_EXECUTION_ERROR, error, nreturn);
 
   HostPicture picture;
   HostPlacement placement;
-  if (!ReadLayer(image, drawable, picture, placement, error)) return Fail(GIMP_PDB_EXECUTION_ERROR, error, nreturn);
+  const bool read = procedure.still ? ReadCanvas(image, picture, placement, error)
+                                    : ReadShownLayer(image, drawable, picture, placement, error);
+  if (!read) return Fail(GIMP_PDB_EXECUTION_ERROR, error, nreturn);
   const LoadedPlugin* plugin = LoadFor(procedure, error);
   if (plugin == nullptr) return Fail(GIMP_PDB_EXECUTION_ERROR, error, nreturn);
 
@@ -132,12 +204,22 @@ void RunProcedure(const BridgeProcedure& procedure, gint nparams, const GimpPara
   // the plug-in loaded.
   std::vector<PmScriptAction> script = LoadEntries(procedure.name);
   if (!procedure.still && OnlyFirstFrameStored()) DropMotionColorLimit(script);
+  if (!procedure.still) TypeLayerPlace(drawable, script);  // a script's own x and y follow, and win
   if (mode == GIMP_RUN_NONINTERACTIVE) {
     std::vector<PmScriptAction> given =
         procedure.still ? StillScript(fields) : MotionScript(fields, fields.autoCrop.value_or(true));
     script.insert(script.end(), given.begin(), given.end());
   } else {
     AppendOk(script);
+  }
+  if (procedure.still) PlaceGifNames(script, ImageFolder(image));
+
+  // Add Still starts afresh: the animation in progress goes, so the person
+  // says so first, and a script is told what went.
+  const std::optional<AnimationState> replaced = procedure.still ? AnimationInProgress() : std::nullopt;
+  if (replaced && canAsk && !StartNewAnimation(*replaced, plugin->info.menuText)) {
+    gReturn[0].data.d_status = GIMP_PDB_CANCEL;
+    return;
   }
 
   EffectCallbacks callbacks;
@@ -149,25 +231,36 @@ void RunProcedure(const BridgeProcedure& procedure, gint nparams, const GimpPara
     PmGtkSetWindowHook(TransientForGimp);
     callbacks.prefill = PmGtkPrefill;
     EffectOutcome outcome = RunEffect(*plugin, picture, placement, script, 1, USER_TERMINAL, callbacks);
-    std::fputs(outcome.diagnostics.c_str(), stderr);
+    ShowDiagnostics(outcome);
     PmDialogView pressed;
     const bool okPressed = PmGtkLastOkView(pressed);
     PmGtkUninstall();
     if (okPressed) RememberEntries(procedure, *plugin, picture, placement, pressed);
+    if (!procedure.still && okPressed)
+      if (std::optional<std::string> outside = OutsideText(outcome, drawable, pressed)) gimp_message(outside->c_str());
     // The person has seen every message in its box; nothing more to say.
-    if (!outcome.closedByOk || outcome.nothingStored) gReturn[0].data.d_status = GIMP_PDB_CANCEL;
+    if (!outcome.closedByOk || outcome.nothingStored) {
+      gReturn[0].data.d_status = GIMP_PDB_CANCEL;
+      return;
+    }
+    TellOutcome(outcome);
     return;
   }
 
   EffectOutcome outcome = RunEffect(*plugin, picture, placement, script, 1, USER_SCRIPT, callbacks);
-  std::fputs(outcome.diagnostics.c_str(), stderr);
+  ShowDiagnostics(outcome);
   for (const std::string& note : outcome.notes) std::fprintf(stderr, "agif-gimp: %s\n", note.c_str());
+  std::vector<std::string> messages = outcome.messages;
   if (outcome.dialogs > 0 && (outcome.closedByOk || outcome.okRefused)) {
     const PmDialogView atOk = PmScriptedDialogs().back().finalView;
+    if (!procedure.still)
+      if (std::optional<std::string> outside = OutsideText(outcome, drawable, atOk)) messages.push_back(*outside);
     RememberEntries(procedure, *plugin, picture, placement, atOk);
   }
-  if (!outcome.messages.empty()) return Fail(GIMP_PDB_EXECUTION_ERROR, JoinMessages(outcome.messages), nreturn);
+  if (!messages.empty()) return Fail(GIMP_PDB_EXECUTION_ERROR, JoinMessages(messages), nreturn);
   if (!outcome.closedByOk) return Fail(GIMP_PDB_EXECUTION_ERROR, "agif-gimp: the dialog did not take the call", nreturn);
+  if (replaced && !outcome.nothingStored) gimp_message(ReplacedNote(*replaced).c_str());
+  TellOutcome(outcome);
 }
 
 void Run(const gchar* name, gint nparams, const GimpParam* param, gint* nreturn, GimpParam** returnValues) {

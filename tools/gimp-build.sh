@@ -189,6 +189,9 @@ if [ -n "$fd" ]; then
   fi
   gif=$work/descriptor.gif
 fi
+# In GIMP a name without a folder means the image's folder; agif build's
+# means the current one, which is GIMP's start folder here.
+[[ $gif == */* ]] || gif=./$gif
 if [ "$(bytes "$gif")" -gt 254 ]; then
   echo "gimp-build: $gif is too long a name for the File Name field; set TMPDIR to a folder of a shorter name" >&2
   exit 1
@@ -252,7 +255,7 @@ expr+=")"
 
 log="$work/gimp.log"
 # In the background, so that a signal reaches the traps while GIMP runs.
-GIMP2_DIRECTORY="$work/gimp" AGIF_STATE_DIR="$work/state" timeout "${AGIF_GIMP_TIMEOUT:-300}" \
+GIMP2_DIRECTORY="$work/gimp" AGIF_STATE_DIR="$work/state" AGIF_VERBOSE="${field[verbose]:-0}" timeout "${AGIF_GIMP_TIMEOUT:-300}" \
   gimp-console-2.10 -i -d -f -b "$expr" -b '(gimp-quit 0)' >"$log" 2>&1 &
 gimp_pid=$!
 wait "$gimp_pid"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "gimp/CallReport.h"
+#include "gimp/GifName.h"
 #include "gimp/Procedures.h"
 #include "gimp/RememberedEntries.h"
 #include "host/call/DialogControls.h"
@@ -160,6 +162,72 @@ TEST(RememberedEntries, WhatTheDialogShowsComesBack) {
   DropMotionColorLimit(entries);
   for (const PmScriptAction& a : entries) EXPECT_NE(a.id, kMotionMaxColors);
   EXPECT_EQ(entries.size(), 4u);
+}
+
+TEST(CallReport, SizesAsPeopleReadThem) {
+  struct Case {
+    uint64_t bytes;
+    const char* text;
+  };
+  for (const Case& c : {Case{1, "1 byte"}, Case{1023, "1023 bytes"}, Case{1024, "1.0 KB"}, Case{12595, "12.3 KB"},
+                        Case{5u << 20, "5.0 MB"}}) {
+    EXPECT_EQ(SizeText(c.bytes), c.text);
+  }
+}
+
+TEST(CallReport, TheLastActionSaysWhereTheAnimationIs) {
+  EffectOutcome outcome;
+  EXPECT_FALSE(OutcomeText(outcome)) << "no action, nothing to say";
+  ReportedAction stored;
+  stored.kind = OutcomeKind::kStored;
+  stored.animation = AnimationState{"/tmp/a.gif", 2, 5};
+  ReportedAction refused;
+  outcome.actions = {refused, stored};
+  EXPECT_EQ(OutcomeText(outcome), std::optional<std::string>("Frame 2 of 5 stored"));
+  ReportedAction written = stored;
+  written.kind = OutcomeKind::kWritten;
+  written.animation = AnimationState{"/no-such-folder/a.gif", 5, 5};
+  outcome.actions = {written};
+  EXPECT_EQ(OutcomeText(outcome), std::optional<std::string>("Wrote /no-such-folder/a.gif (5 frames)"));
+  outcome.actions = {stored, refused};
+  EXPECT_FALSE(OutcomeText(outcome)) << "the last action stored nothing";
+  EXPECT_EQ(ReplaceQuestion(AnimationState{"/tmp/a.gif", 2, 5}),
+            "An animation of 5 frames (2 stored) for /tmp/a.gif is in progress. Start a new one?");
+}
+
+TEST(CallReport, AFrameOffTheCanvasIsTold) {
+  struct Case {
+    long long x, y;
+    bool outside;
+  };
+  const Screen screen{64, 48};
+  for (const Case& c : {Case{0, 0, false}, Case{63, 47, false}, Case{-19, -15, false}, Case{64, 0, true},
+                        Case{0, 48, true}, Case{-20, 0, true}, Case{0, -16, true}}) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    std::optional<std::string> note = OutsideNote(FramePlace{"Layer \"s\"", c.x, c.y, 20, 16}, screen);
+    EXPECT_EQ(bool(note), c.outside);
+  }
+  const std::string said = OutsideNote(FramePlace{"Layer \"s\"", 500, -3, 20, 16}, screen).value_or("");
+  EXPECT_EQ(said.find("Layer \"s\" (20 x 16 pixels at 500, -3) lies outside the GIF's canvas of 64 x 48 pixels"), 0u) << said;
+}
+
+TEST(GifName, ANameWithoutAFolderMeansTheImagesFolder) {
+  struct Case {
+    const char* name;
+    const char* folder;
+    const char* full;
+  };
+  for (const Case& c : {Case{"a.gif", "/img", "/img/a.gif"}, Case{"a.gif", "/", "/a.gif"},
+                        Case{"out/a.gif", "/img", "out/a.gif"}, Case{"./a.gif", "/img", "./a.gif"},
+                        Case{"/tmp/a.gif", "/img", "/tmp/a.gif"}, Case{"", "/img", ""}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GifNameIn(c.name, c.folder), c.full);
+  }
+  std::vector<PmScriptAction> script = {PmScriptAction{PM_TYPE, kStillFile, "a.gif", 0},
+                                        PmScriptAction{PM_TYPE, kStillPalette, "p", 0}};
+  PlaceGifNames(script, "/img");
+  EXPECT_EQ(script[0].text, "/img/a.gif");
+  EXPECT_EQ(script[1].text, "p") << "a palette name keeps its meaning";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "host/call/DialogControls.h"
 #include "host/call/Effect.h"
+#include "gimp/Tooltips.h"
 #include "host/call/ScratchRegistration.h"
 #include "pm/gtk/GtkFrontEnd.h"
 #include "pm/terminal/Focus.h"
@@ -339,6 +340,41 @@ TEST_F(GtkFrontEndTest, TabOrderIsTheTerminalsOrder) {
     });
     EXPECT_FALSE(outcome.closedByOk);
   }
+}
+
+// The bridge gives the fields tooltips with their unit and range, on the
+// windows as GIMP shows them.
+TEST_F(GtkFrontEndTest, FieldsSayTheirUnitAndRange) {
+  struct Case {
+    const char* plugin;
+    USHORT id;
+    const char* says;
+  };
+  const Case cases[] = {
+      {kStillPluginFile, kStillDelay, "milliseconds"},  {kStillPluginFile, kStillSizeW, "Width"},
+      {kStillPluginFile, kStillSizeH, "Height"},        {kStillPluginFile, kStillLoops, "-1 for ever"},
+      {kStillPluginFile, kStillFrames, "2 to 99"},      {kMotionPluginFile, kMotionDelay, "milliseconds"},
+      {kMotionPluginFile, kMotionX, "pixels"},
+  };
+  PmGtkSetWindowHook(AddTooltips);
+  Run(kStillPluginFile, {Press(kButtonOk)}, {PmScriptAction{PM_TYPE, kStillFile, "anim.gif", 0}});
+  for (const char* file : {kStillPluginFile, kMotionPluginFile}) {
+    SCOPED_TRACE(file);
+    Run(file, {
+        Expect([&](HWND hwnd) {
+          for (const Case& c : cases) {
+            if (std::string(c.plugin) != file) continue;
+            SCOPED_TRACE(c.id);
+            GtkWidget* w = Widget(hwnd, c.id);
+            gchar* tip = w != nullptr ? gtk_widget_get_tooltip_text(w) : nullptr;
+            EXPECT_NE(std::string(tip != nullptr ? tip : "").find(c.says), std::string::npos) << (tip ? tip : "none");
+            g_free(tip);
+          }
+        }),
+        Press(kButtonCancel),
+    });
+  }
+  PmGtkSetWindowHook(nullptr);
 }
 
 }  // namespace

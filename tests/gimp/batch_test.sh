@@ -87,14 +87,15 @@ done
 [ ! -e start/KVTAGIF1.DAT ] || fail "the state file is in GIMP's start folder"
 [ -f state/KVTAGIF1.DAT ] || fail "the animation in progress has no state file in the folder environ/ names"
 
-# The same pixels through agif, each in a folder of its own.
+# The same pixels through agif, each in a folder of its own; GIMP wrote each
+# GIF named without a folder into its image's folder.
 compare() {  # name agif-args...
   local name=$1
   shift
   mkdir -p "agif-$name"
   (cd "agif-$name" && agif "$@" 2>"$work/agif.log") || { cat "$work/agif.log" >&2; fail "$name: agif failed"; }
-  [ -f "start/$name.gif" ] || fail "$name: GIMP wrote no GIF"
-  cmp "start/$name.gif" "agif-$name/$name.gif" || fail "$name: the GIFs differ"
+  [ -f "images/$name.gif" ] || fail "$name: GIMP wrote no GIF"
+  cmp "images/$name.gif" "agif-$name/$name.gif" || fail "$name: the GIFs differ"
   echo "ok: $name"
 }
 for k in "${kinds[@]}"; do compare "$k" build -o "$k.gif" "../images/${k}1.png" "../images/${k}2.png"; done
@@ -106,15 +107,15 @@ mkdir -p agif-fields
     --dispose background --comment second &&
   agif motion ../images/rgba2.png --x=-6 --y=-3 --auto-crop --delay 30 --dispose previous --comment third) 2>/dev/null ||
   fail "fields: agif failed"
-cmp start/fields.gif agif-fields/fields.gif || fail "fields: the GIFs differ"
+cmp images/fields.gif agif-fields/fields.gif || fail "fields: the GIFs differ"
 echo "ok: fields"
 # The layer's top-left corner at (10, 5) of a 48-row picture.
 mkdir -p agif-moved
 (cd agif-moved && agif still ../images/rgb1.png -o moved.gif -n 2 &&
   agif motion ../images/small.png --no-auto-crop --offset 10,$((48 - 5 - 16 - 1)) --base-height 48) 2>/dev/null ||
   fail "moved: agif failed"
-cmp start/moved.gif agif-moved/moved.gif || fail "moved: the GIFs differ"
-gifsicle --info start/moved.gif | grep -q 'image #1 20x16 at 10,5' || fail "moved: frame 2 is not at the layer's place"
+cmp images/moved.gif agif-moved/moved.gif || fail "moved: the GIFs differ"
+gifsicle --info images/moved.gif | grep -q 'image #1 20x16 at 10,5' || fail "moved: frame 2 is not at the layer's place"
 echo "ok: moved"
 
 # A GIF named by a descriptor: GIMP hands the bridge only its own pipes, so no

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One run through GIMP's own windows (under the Xvfb that xvfb-run gives):
-# open an image, pick "KV+T AGIF-1 Add Still..." by GIMP's action search, type
-# into the dialog, press Enter; flip the image, pick Add Motion and choose a
+# with another animation in progress, open an image, pick "KV+T AGIF-1 Add
+# Still..." by GIMP's action search, answer its question No (nothing changes),
+# pick it again and answer Yes, type into the dialog, press Enter; flip the image, pick Add Motion and choose a
 # disposal by its mnemonic; edit again and repeat the last call with
 # Filters > Repeat (RUN-WITH-LAST-VALS). The GIF must be what agif makes of the
 # same pixels. Screenshots of both dialogs are kept in AGIF_ARTEFACT_DIR (and
@@ -58,8 +59,25 @@ gimp_pid=$!
 image_window=$(find_window 'frame.*GIMP') || { cat gimp.log >&2; fail "GIMP's image window did not show"; }
 sleep 2
 
-# Add Still: the file name, then Tab to the frame count, Enter for Create.
+# An animation in progress: Add Still asks before it replaces it. No leaves
+# it as it was and opens no dialog; Yes goes on to the dialog.
+agif still frame.png -o old.gif -n 5 2>/dev/null || fail "agif could not start the old animation"
+cp state/KVTAGIF1.DAT old.dat
+question='^KV\+T AGIF-1 Add Still\.\.\.$'
 action "KV+T AGIF-1 Add Still"
+ask=$(find_window "$question") || { shot failed-question.png; fail "Add Still did not ask about the animation in progress"; }
+focus "$ask"
+xdotool key Escape
+gone "$question" || fail "the question stayed open"
+sleep 1
+! xdotool search --onlyvisible --name '^KV\+T Animated GIF \(1\)' >/dev/null 2>&1 || fail "No opened the dialog"
+cmp old.dat state/KVTAGIF1.DAT || fail "No changed the animation in progress"
+action "KV+T AGIF-1 Add Still"
+ask=$(find_window "$question") || fail "Add Still did not ask again"
+focus "$ask"
+xdotool key alt+y
+
+# Add Still: the file name, then Tab to the frame count, Enter for Create.
 still=$(find_window '^KV\+T Animated GIF \(1\)') || { shot failed-still.png; fail "the Add Still dialog did not open"; }
 focus "$still"
 xdotool type --delay 20 "gui.gif"
@@ -69,8 +87,8 @@ sleep 0.5
 shot gimp-add-still.png
 xdotool key Return
 gone '^KV\+T Animated GIF \(1\)' || { shot failed-still.png; fail "the Add Still dialog stayed open"; }
-for _ in $(seq 1 100); do [ -f state/KVTAGIF1.DAT ] && break; sleep 0.1; done
-[ -f state/KVTAGIF1.DAT ] || fail "Add Still stored no animation"
+for _ in $(seq 1 100); do cmp -s old.dat state/KVTAGIF1.DAT || break; sleep 0.1; done
+[ -f state/KVTAGIF1.DAT ] && ! cmp -s old.dat state/KVTAGIF1.DAT || fail "Add Still stored no animation"
 
 # Edit, then Add Motion with "Restore background" (Alt+B) and Enter for Add.
 action "Flip image horizontally"
