@@ -15,7 +15,7 @@ int ReadFromMemory(GifFileType* gif, GifByteType* buf, int n) {
   auto* r = static_cast<MemoryReader*>(gif->UserData);
   const size_t left = r->bytes->size() - r->pos;
   const size_t take = static_cast<size_t>(n) < left ? static_cast<size_t>(n) : left;
-  std::memcpy(buf, r->bytes->data() + r->pos, take);
+  if (take > 0) std::memcpy(buf, r->bytes->data() + r->pos, take);
   r->pos += take;
   return static_cast<int>(take);
 }
