@@ -46,10 +46,11 @@ std::vector<uint8_t> Remap(const GifRecordFrame& f, const std::vector<int>& map,
   return out;
 }
 
-// The global table: every colour when they fit (with a spare entry when a
-// transparent frame shows all of them); else the colours of as many frames
-// as fit, fewest colours first, so those frames need no local table.
-std::vector<uint32_t> ChooseGlobal(const GifRecords& records, const std::vector<FrameColors>& colors) {
+// A global table of at most `room` entries: every colour when they fit (with
+// a spare entry when a transparent frame shows all of them); else the colours
+// of as many frames as fit, fewest colours first, so those frames need no
+// local table.
+std::vector<uint32_t> ChooseGlobal(const GifRecords& records, const std::vector<FrameColors>& colors, size_t room) {
   std::vector<uint32_t> all;
   std::unordered_set<uint32_t> inAll;
   for (const FrameColors& fc : colors)
@@ -59,11 +60,11 @@ std::vector<uint32_t> ChooseGlobal(const GifRecords& records, const std::vector<
   bool spare = false;
   for (size_t i = 0; i < colors.size(); ++i)
     if (records.frames[i].transparent != -1 && colors[i].colors.size() == all.size()) spare = true;
-  if (all.size() + (spare ? 1 : 0) <= kMaxColors) return all;
+  if (all.size() + (spare ? 1 : 0) <= room) return all;
 
   bool anyTransparent = false;
   for (const GifRecordFrame& f : records.frames) anyTransparent = anyTransparent || f.transparent != -1;
-  const size_t room = kMaxColors - (anyTransparent ? 1 : 0);
+  if (anyTransparent) --room;
   std::vector<size_t> order(colors.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
@@ -130,6 +131,38 @@ FinishedFrame OnLocal(const GifRecordFrame& f, const FrameColors& fc) {
   return out;
 }
 
+size_t TableBytes(size_t colors) { return size_t{3} << TableBits(colors); }
+
+// The frames on `global`, each on it or on its own table, whichever is the
+// fewer bytes; `bytes` is the total of the tables and images.
+TableChoice OnTable(const GifRecords& records, const std::vector<FrameColors>& colors,
+                    const std::vector<FinishedFrame>& locals, std::vector<uint32_t> global, size_t& bytes) {
+  TableChoice choice;
+  choice.global = std::move(global);
+  if (choice.global.empty()) choice.global.push_back(0);
+  const int globalBits = TableBits(choice.global.size());
+  std::unordered_map<uint32_t, int> globalIndex;
+  for (size_t i = 0; i < choice.global.size(); ++i) globalIndex.emplace(choice.global[i], static_cast<int>(i));
+  if (records.hasBackground) {
+    const auto it = globalIndex.find(records.background);
+    if (it != globalIndex.end()) choice.background = it->second;
+  }
+  bytes = TableBytes(choice.global.size());
+  for (size_t i = 0; i < records.frames.size(); ++i) {
+    const FinishedFrame& local = locals[i];
+    const size_t localCost = TableBytes(local.localColors.size()) + local.coded.size();
+    FinishedFrame global;
+    if (OnGlobal(records.frames[i], colors[i], globalIndex, globalBits, global) && global.coded.size() <= localCost) {
+      bytes += global.coded.size();
+      choice.frames.push_back(std::move(global));
+    } else {
+      bytes += localCost;
+      choice.frames.push_back(local);
+    }
+  }
+  return choice;
+}
+
 }  // namespace
 
 int TableBits(size_t count) {
@@ -140,26 +173,24 @@ int TableBits(size_t count) {
 
 TableChoice ChooseTables(const GifRecords& records) {
   std::vector<FrameColors> colors;
-  for (const GifRecordFrame& f : records.frames) colors.push_back(ColorsOf(f));
-  TableChoice choice;
-  choice.global = ChooseGlobal(records, colors);
-  if (choice.global.empty()) choice.global.push_back(0);
-  const int globalBits = TableBits(choice.global.size());
-  std::unordered_map<uint32_t, int> globalIndex;
-  for (size_t i = 0; i < choice.global.size(); ++i) globalIndex.emplace(choice.global[i], static_cast<int>(i));
-  if (records.hasBackground) {
-    const auto it = globalIndex.find(records.background);
-    if (it != globalIndex.end()) choice.background = it->second;
+  std::vector<FinishedFrame> locals;
+  for (const GifRecordFrame& f : records.frames) {
+    colors.push_back(ColorsOf(f));
+    locals.push_back(OnLocal(f, colors.back()));
   }
-  for (size_t i = 0; i < records.frames.size(); ++i) {
-    const GifRecordFrame& f = records.frames[i];
-    FinishedFrame local = OnLocal(f, colors[i]);
-    FinishedFrame global;
-    const size_t localCost = (size_t{3} << TableBits(local.localColors.size())) + local.coded.size();
-    if (OnGlobal(f, colors[i], globalIndex, globalBits, global) && global.coded.size() <= localCost)
-      choice.frames.push_back(std::move(global));
-    else
-      choice.frames.push_back(std::move(local));
+  // A global table of every colour makes each frame's codes as wide as the
+  // table; a smaller one, of the frames with fewest colours, can give the
+  // rest narrower codes on tables of their own. The fewest bytes win.
+  size_t bestBytes = 0;
+  TableChoice best = OnTable(records, colors, locals, ChooseGlobal(records, colors, kMaxColors), bestBytes);
+  for (size_t room = (size_t{1} << TableBits(best.global.size())) / 2, tries = 0; room >= 2 && tries < 2;
+       room /= 2, ++tries) {
+    size_t bytes = 0;
+    TableChoice choice = OnTable(records, colors, locals, ChooseGlobal(records, colors, room), bytes);
+    if (bytes < bestBytes) {
+      bestBytes = bytes;
+      best = std::move(choice);
+    }
   }
-  return choice;
+  return best;
 }

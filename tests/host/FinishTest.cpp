@@ -146,6 +146,18 @@ Fixture GlobalTableOnly() {
   return fx;
 }
 
+// A small frame of 100 colours, then large ones of two of them: a global
+// table of the two, and a local table for the small frame, codes the large
+// frames on 2 bits instead of 7.
+Fixture ManyColoursInOneSmallFrame() {
+  Fixture fx{40, 30, {}, {}, -1, ""};
+  for (uint32_t i = 0; i < 100; ++i) fx.global.push_back(0x020202u * i + 0x000001u);
+  fx.frames.push_back(FrameOf(0, 0, 10, 10, [](int x, int y) { return x + 10 * y; }));
+  for (int i = 0; i < 4; ++i)
+    fx.frames.push_back(FrameOf(0, 0, 40, 30, [i](int x, int y) { return (x / (i + 1) + y) % 2; }));
+  return fx;
+}
+
 // Like a terminal: grey antialiased glyphs on black, each frame a cell that
 // adds a character, with a table of the greys it uses.
 Fixture TerminalText() {
@@ -220,6 +232,7 @@ TEST(FinishTest, AViewerSeesTheSameFramesInAFileNoLarger) {
       {"a local table equal to the global table", LocalTableEqualToTheGlobal, true, 0},
       {"comments and a loop count", CommentsAndALoopCount, true, 0},
       {"the global table only", GlobalTableOnly, false, 0},
+      {"many colours in one small frame", ManyColoursInOneSmallFrame, true, 1},
       {"terminal text, a glyph a frame", TerminalText, true, -1},
   };
   for (const auto& c : cases) {
