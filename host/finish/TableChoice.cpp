@@ -47,9 +47,9 @@ std::vector<uint8_t> Remap(const GifRecordFrame& f, const std::vector<int>& map,
 }
 
 // A global table of at most `room` entries: every colour when they fit (with
-// a spare entry when a transparent frame shows all of them); else the colours
-// of as many frames as fit, fewest colours first, so those frames need no
-// local table.
+// a spare entry when a transparent frame shows all of them); else the
+// background colour and the colours of as many frames as fit, fewest colours
+// first, so those frames need no local table.
 std::vector<uint32_t> ChooseGlobal(const GifRecords& records, const std::vector<FrameColors>& colors, size_t room) {
   std::vector<uint32_t> all;
   std::unordered_set<uint32_t> inAll;
@@ -69,8 +69,13 @@ std::vector<uint32_t> ChooseGlobal(const GifRecords& records, const std::vector<
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return colors[a].colors.size() < colors[b].colors.size(); });
+  // The background colour first, so that it keeps its colour.
   std::vector<uint32_t> global;
   std::unordered_set<uint32_t> inGlobal;
+  if (records.hasBackground) {
+    global.push_back(records.background);
+    inGlobal.insert(records.background);
+  }
   for (size_t i : order) {
     size_t added = 0;
     for (uint32_t c : colors[i].colors) added += inGlobal.count(c) == 0 ? 1 : 0;
@@ -78,8 +83,6 @@ std::vector<uint32_t> ChooseGlobal(const GifRecords& records, const std::vector<
     for (uint32_t c : colors[i].colors)
       if (inGlobal.insert(c).second) global.push_back(c);
   }
-  if (records.hasBackground && global.size() < room && inGlobal.insert(records.background).second)
-    global.push_back(records.background);
   return global;
 }
 

@@ -146,6 +146,21 @@ Fixture GlobalTableOnly() {
   return fx;
 }
 
+// Frame 1 holds the background colour among its 200; the other frames, three
+// of one set of 128 colours and one of another, would fill a global table of
+// their own exactly.
+Fixture TheBackgroundBesideFullTables() {
+  Fixture fx{20, 10, {}, {}, 0, ""};
+  for (uint32_t i = 0; i < 200; ++i) fx.global.push_back(0x800000u + i);
+  fx.frames.push_back(FrameOf(0, 0, 20, 10, [](int x, int y) { return x + 20 * y; }));
+  for (uint32_t k = 0; k < 4; ++k) {
+    std::vector<uint32_t> local;
+    for (uint32_t i = 0; i < 128; ++i) local.push_back(0x001000u * (k == 3 ? 2 : 1) + i);
+    fx.frames.push_back(FrameOf(2, 1, 16, 8, [](int x, int y) { return x + 16 * y; }, local));
+  }
+  return fx;
+}
+
 // A small frame of 100 colours, then large ones of two of them: a global
 // table of the two, and a local table for the small frame, codes the large
 // frames on 2 bits instead of 7.
@@ -232,6 +247,7 @@ TEST(FinishTest, AViewerSeesTheSameFramesInAFileNoLarger) {
       {"a local table equal to the global table", LocalTableEqualToTheGlobal, true, 0},
       {"comments and a loop count", CommentsAndALoopCount, true, 0},
       {"the global table only", GlobalTableOnly, false, 0},
+      {"the background beside full tables", TheBackgroundBesideFullTables, true, -1},
       {"many colours in one small frame", ManyColoursInOneSmallFrame, true, 1},
       {"terminal text, a glyph a frame", TerminalText, true, -1},
   };
