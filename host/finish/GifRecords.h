@@ -1,0 +1,35 @@
+// A GIF as the finisher holds it between reading and writing: the screen, the
+// blocks in their order, and each frame's pixels with the table they index.
+// Later steps (joining runs, sprite disposal) work on these records.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// An extension other than the graphic control: its label and its data
+// sub-blocks, kept byte for byte (comments, the looping block, any other).
+struct GifExtension {
+  int label = 0;
+  std::vector<std::vector<uint8_t>> subBlocks;
+};
+
+struct GifRecordFrame {
+  std::vector<GifExtension> before;  // the extensions just before the frame, in order
+  bool hasControl = false;
+  uint8_t controlFlags = 0;    // the graphic control's packed byte: disposal, user input, transparency
+  uint16_t delay = 0;          // hundredths of a second, as stored
+  int transparent = -1;        // index into `colors`, -1 for none
+  int left = 0, top = 0, width = 0, height = 0;
+  std::vector<uint32_t> colors;  // the table the frame's indices refer to, 0xRRGGBB
+  std::vector<uint8_t> pixels;   // width * height indices, top row first
+};
+
+struct GifRecords {
+  int width = 0, height = 0;
+  int colorResolution = 8;   // bits per primary, as the screen descriptor says
+  int aspect = 0;            // the screen descriptor's aspect byte
+  bool hasBackground = false;  // a global table held the background index
+  uint32_t background = 0;     // its colour
+  std::vector<GifRecordFrame> frames;
+  std::vector<GifExtension> after;  // extensions after the last frame
+};

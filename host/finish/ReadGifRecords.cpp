@@ -1,0 +1,109 @@
+#include "host/finish/ReadGifRecords.h"
+
+#include <gif_lib.h>
+
+#include <cstring>
+
+namespace {
+
+struct MemoryReader {
+  const std::vector<uint8_t>* bytes;
+  size_t pos;
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* buf, int n) {
+  auto* r = static_cast<MemoryReader*>(gif->UserData);
+  const size_t left = r->bytes->size() - r->pos;
+  const size_t take = static_cast<size_t>(n) < left ? static_cast<size_t>(n) : left;
+  if (take > 0) std::memcpy(buf, r->bytes->data() + r->pos, take);
+  r->pos += take;
+  return static_cast<int>(take);
+}
+
+std::vector<uint32_t> TableColors(const ColorMapObject* map) {
+  std::vector<uint32_t> colors;
+  for (int i = 0; i < map->ColorCount; ++i) {
+    const GifColorType& c = map->Colors[i];
+    colors.push_back(static_cast<uint32_t>(c.Red) << 16 | static_cast<uint32_t>(c.Green) << 8 | c.Blue);
+  }
+  return colors;
+}
+
+// giflib keeps an extension as a block with its label, then CONTINUE blocks
+// for its further sub-blocks. The graphic control goes into the frame's
+// fields; every other extension is kept as it was.
+void TakeExtensions(const ExtensionBlock* blocks, int count, std::vector<GifExtension>& into,
+                    GifRecordFrame* frame) {
+  for (int i = 0; i < count; ++i) {
+    const ExtensionBlock& b = blocks[i];
+    const bool control = b.Function == GRAPHICS_EXT_FUNC_CODE && b.ByteCount == 4 && frame != nullptr;
+    if (control) {
+      frame->hasControl = true;
+      frame->controlFlags = b.Bytes[0];
+      frame->delay = static_cast<uint16_t>(b.Bytes[1] | b.Bytes[2] << 8);
+      frame->transparent = (b.Bytes[0] & 1) != 0 ? b.Bytes[3] : -1;
+    }
+    GifExtension ext;
+    ext.label = b.Function;
+    ext.subBlocks.emplace_back(b.Bytes, b.Bytes + b.ByteCount);
+    while (i + 1 < count && blocks[i + 1].Function == CONTINUE_EXT_FUNC_CODE) {
+      ++i;
+      ext.subBlocks.emplace_back(blocks[i].Bytes, blocks[i].Bytes + blocks[i].ByteCount);
+    }
+    if (!control) into.push_back(std::move(ext));
+  }
+}
+
+GifReadResult TakeGif(const GifFileType* gif, GifRecords& records) {
+  if (gif->ImageCount < 1) return GifReadResult::Kept;
+  records.width = gif->SWidth;
+  records.height = gif->SHeight;
+  records.colorResolution = gif->SColorResolution;
+  records.aspect = gif->AspectByte;
+  std::vector<uint32_t> global;
+  if (gif->SColorMap != nullptr) global = TableColors(gif->SColorMap);
+  if (gif->SBackGroundColor < static_cast<int>(global.size())) {
+    records.hasBackground = true;
+    records.background = global[static_cast<size_t>(gif->SBackGroundColor)];
+  }
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& image = gif->SavedImages[i];
+    const GifImageDesc& d = image.ImageDesc;
+    if (d.Interlace) return GifReadResult::Kept;
+    GifRecordFrame frame;
+    TakeExtensions(image.ExtensionBlocks, image.ExtensionBlockCount, frame.before, &frame);
+    frame.left = d.Left;
+    frame.top = d.Top;
+    frame.width = d.Width;
+    frame.height = d.Height;
+    frame.colors = d.ColorMap != nullptr ? TableColors(d.ColorMap) : global;
+    if (frame.colors.empty()) return GifReadResult::Kept;
+    const size_t count = static_cast<size_t>(d.Width) * static_cast<size_t>(d.Height);
+    frame.pixels.assign(image.RasterBits, image.RasterBits + count);
+    for (uint8_t p : frame.pixels)
+      if (p >= frame.colors.size() && static_cast<int>(p) != frame.transparent) return GifReadResult::Kept;
+    records.frames.push_back(std::move(frame));
+  }
+  TakeExtensions(gif->ExtensionBlocks, gif->ExtensionBlockCount, records.after, nullptr);
+  return GifReadResult::Read;
+}
+
+}  // namespace
+
+GifReadResult ReadGifRecords(const std::vector<uint8_t>& in, GifRecords& records, std::string& error) {
+  records = GifRecords{};
+  MemoryReader reader{&in, 0};
+  int code = 0;
+  GifFileType* gif = DGifOpen(&reader, ReadFromMemory, &code);
+  if (gif == nullptr) {
+    error = GifErrorString(code);
+    return GifReadResult::Unreadable;
+  }
+  GifReadResult result = GifReadResult::Unreadable;
+  if (DGifSlurp(gif) != GIF_OK)
+    error = GifErrorString(gif->Error);
+  else
+    result = TakeGif(gif, records);
+  DGifCloseFile(gif, &code);
+  return result;
+}

@@ -1,0 +1,83 @@
+#include "host/finish/WriteFinished.h"
+
+#include <cstddef>
+
+namespace {
+
+void PutWord(int value, std::vector<uint8_t>& out) {
+  out.push_back(static_cast<uint8_t>(value & 0xFF));
+  out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+// The colours, then black up to 2^bits entries.
+void PutTable(const std::vector<uint32_t>& colors, int bits, std::vector<uint8_t>& out) {
+  const size_t entries = size_t{1} << bits;
+  for (size_t i = 0; i < entries; ++i) {
+    const uint32_t c = i < colors.size() ? colors[i] : 0;
+    out.push_back(static_cast<uint8_t>(c >> 16));
+    out.push_back(static_cast<uint8_t>(c >> 8));
+    out.push_back(static_cast<uint8_t>(c));
+  }
+}
+
+void PutExtension(const GifExtension& ext, std::vector<uint8_t>& out) {
+  out.push_back(0x21);
+  out.push_back(static_cast<uint8_t>(ext.label));
+  for (const std::vector<uint8_t>& block : ext.subBlocks) {
+    out.push_back(static_cast<uint8_t>(block.size()));
+    out.insert(out.end(), block.begin(), block.end());
+  }
+  out.push_back(0x00);
+}
+
+void PutControl(const GifRecordFrame& f, int transparent, std::vector<uint8_t>& out) {
+  out.push_back(0x21);
+  out.push_back(0xF9);
+  out.push_back(0x04);
+  out.push_back(f.controlFlags);
+  PutWord(f.delay, out);
+  out.push_back(static_cast<uint8_t>(transparent == -1 ? 0 : transparent));
+  out.push_back(0x00);
+}
+
+void PutImage(const GifRecordFrame& f, const FinishedFrame& ff, std::vector<uint8_t>& out) {
+  out.push_back(0x2C);
+  PutWord(f.left, out);
+  PutWord(f.top, out);
+  PutWord(f.width, out);
+  PutWord(f.height, out);
+  if (ff.local) {
+    const int bits = TableBits(ff.localColors.size());
+    out.push_back(static_cast<uint8_t>(0x80 | (bits - 1)));
+    PutTable(ff.localColors, bits, out);
+  } else {
+    out.push_back(0x00);
+  }
+  out.push_back(static_cast<uint8_t>(ff.codeSize));
+  out.insert(out.end(), ff.coded.begin(), ff.coded.end());
+  out.push_back(0x00);
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteFinished(const GifRecords& records, const TableChoice& choice) {
+  std::vector<uint8_t> out;
+  for (const char c : {'G', 'I', 'F', '8', '9', 'a'}) out.push_back(static_cast<uint8_t>(c));
+  PutWord(records.width, out);
+  PutWord(records.height, out);
+  const int bits = TableBits(choice.global.size());
+  const int resolution = records.colorResolution < 1 ? 1 : records.colorResolution > 8 ? 8 : records.colorResolution;
+  out.push_back(static_cast<uint8_t>(0x80 | (resolution - 1) << 4 | (bits - 1)));
+  out.push_back(static_cast<uint8_t>(choice.background));
+  out.push_back(static_cast<uint8_t>(records.aspect));
+  PutTable(choice.global, bits, out);
+  for (size_t i = 0; i < records.frames.size(); ++i) {
+    const GifRecordFrame& f = records.frames[i];
+    for (const GifExtension& ext : f.before) PutExtension(ext, out);
+    if (f.hasControl) PutControl(f, choice.frames[i].transparent, out);
+    PutImage(f, choice.frames[i], out);
+  }
+  for (const GifExtension& ext : records.after) PutExtension(ext, out);
+  out.push_back(0x3B);
+  return out;
+}
