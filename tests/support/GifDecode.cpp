@@ -19,7 +19,7 @@ int ReadFromMemory(GifFileType* gif, GifByteType* buf, int n) {
   auto* r = static_cast<Reader*>(gif->UserData);
   const size_t left = r->bytes->size() - r->pos;
   const size_t take = static_cast<size_t>(n) < left ? static_cast<size_t>(n) : left;
-  std::memcpy(buf, r->bytes->data() + r->pos, take);
+  if (take > 0) std::memcpy(buf, r->bytes->data() + r->pos, take);  // an empty input has no data()
   r->pos += take;
   return static_cast<int>(take);
 }
