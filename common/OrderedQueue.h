@@ -4,7 +4,8 @@
 //
 // A producer either claims the next index to make (Claim, TryClaim: in order,
 // within the window, and at most `making` claimed and not yet put at once),
-// or waits for room for an index it already knows (WaitForRoom). The consumer
+// or waits for room for an index it already knows (WaitForRoom). Claims may
+// also wait for what is to be made to exist (Allow). The consumer
 // looks at the next item (Front) and lets it go (Pop), which makes room for
 // one more. Stop ends every wait: nothing more is claimed, and what was put
 // before can still be taken.
@@ -41,6 +42,24 @@ class OrderedQueue {
     return ClaimLocked(index);
   }
 
+  // `index` itself, when it is the next to claim and may be claimed now: the
+  // consumer making an item that no producer has started.
+  bool TryClaimAt(size_t index) {
+    std::lock_guard<std::mutex> hold(lock_);
+    size_t next = 0;
+    return claimed_ == index && ClaimLocked(next);
+  }
+
+  // Lets indices below `count` be claimed, none beyond (all of them until
+  // this is called).
+  void Allow(size_t count) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      allowed_ = count;
+    }
+    changed_.notify_all();
+  }
+
   // Waits until `index` is within the window; false once stopped.
   bool WaitForRoom(size_t index) {
     std::unique_lock<std::mutex> hold(lock_);
@@ -48,12 +67,14 @@ class OrderedQueue {
     return !stopped_;
   }
 
-  // Hands in item `index` (claimed or not). Each index is put once.
+  // Hands in item `index`, once; an index below those claimed so far counts
+  // as claimed, and its making ends.
   void Put(size_t index, T item) {
     {
       std::lock_guard<std::mutex> hold(lock_);
       if (index < claimed_ && making_now_ > 0) --making_now_;
       items_[index].emplace(std::move(item));
+      ++puts_;
     }
     changed_.notify_all();
   }
@@ -63,6 +84,16 @@ class OrderedQueue {
   T* Front() {
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [&] { return popped_ == items_.size() || items_[popped_] || stopped_; });
+    return popped_ < items_.size() && items_[popped_] ? &*items_[popped_] : nullptr;
+  }
+
+  // Front, or nullptr as soon as an item has been put since `puts` (which
+  // becomes the count of puts so far): for a consumer that has more to do
+  // whenever an item comes.
+  T* FrontOrAnyPut(size_t& puts) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return popped_ == items_.size() || items_[popped_] || stopped_ || puts_ != puts; });
+    puts = puts_;
     return popped_ < items_.size() && items_[popped_] ? &*items_[popped_] : nullptr;
   }
 
@@ -105,7 +136,7 @@ class OrderedQueue {
 
  private:
   bool MayClaim() const {
-    return claimed_ < items_.size() && claimed_ < popped_ + window_ && making_now_ < making_;
+    return claimed_ < items_.size() && claimed_ < allowed_ && claimed_ < popped_ + window_ && making_now_ < making_;
   }
   bool ClaimLocked(size_t& index) {
     if (stopped_ || !MayClaim()) return false;
@@ -119,7 +150,9 @@ class OrderedQueue {
   const size_t making_;
   mutable std::mutex lock_;
   std::condition_variable changed_;
+  size_t allowed_ = SIZE_MAX;  // indices below it may be claimed
   size_t claimed_ = 0;     // indices handed to producers by Claim
+  size_t puts_ = 0;        // items put so far
   size_t making_now_ = 0;  // claimed and not yet put
   size_t popped_ = 0;      // items the consumer let go
   bool stopped_ = false;

@@ -68,6 +68,38 @@ TEST(OrderedQueueTest, ItemsPutBackwardsComeOutForwards) {
   EXPECT_EQ(queue.Front(), nullptr);
 }
 
+// Claims wait for what is to be made to exist; the consumer may claim the
+// item it needs itself, only while no producer has.
+TEST(OrderedQueueTest, ClaimsStayWithinWhatIsAllowed) {
+  OrderedQueue<int> queue(3, 3);
+  queue.Allow(0);
+  size_t index = 9;
+  EXPECT_FALSE(queue.TryClaim(index));
+  queue.Allow(1);
+  EXPECT_FALSE(queue.TryClaimAt(1));  // not the next
+  EXPECT_TRUE(queue.TryClaimAt(0));
+  EXPECT_FALSE(queue.TryClaimAt(0));  // claimed already
+  EXPECT_FALSE(queue.TryClaim(index));  // 1 is not allowed yet
+  queue.Allow(3);
+  ASSERT_TRUE(queue.TryClaim(index));
+  EXPECT_EQ(index, 1u);
+}
+
+// A consumer waiting for its item wakes for any other item put meanwhile.
+TEST(OrderedQueueTest, FrontOrAnyPutWakesForOtherItems) {
+  OrderedQueue<int> queue(2, 2);
+  size_t puts = 0;
+  queue.Put(1, 5);
+  EXPECT_EQ(queue.FrontOrAnyPut(puts), nullptr);
+  EXPECT_EQ(puts, 1u);
+  std::thread late([&] { queue.Put(0, 4); });
+  int* front = nullptr;
+  while (!(front = queue.FrontOrAnyPut(puts))) {
+  }
+  late.join();
+  EXPECT_EQ(*front, 4);
+}
+
 TEST(OrderedQueueTest, StopWakesEveryWaitAndKeepsWhatWasPut) {
   OrderedQueue<int> queue(4, 1, 1);
   size_t first = 9;
