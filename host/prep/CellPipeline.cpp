@@ -21,25 +21,26 @@ const uint8_t* At(const HostPicture& picture, int32_t x, int32_t y) {
 }
 
 // Where KeepWhatIsShown reads a cell's colours from before they were
-// reduced: a picture (blue first, bottom row first) or the screen under the
-// cell (red first, top row first), row by row from the cell's top.
+// reduced: a picture (BgrBottomUp) or the screen under the cell
+// (RgbTopDown), row by row from the cell's top.
 struct SourceRows {
   const uint8_t* top = nullptr;  // the first pixel of the cell's top row
   ptrdiff_t step = 0;            // bytes from a row to the one below it
-  bool redFirst = false;
+  ColorOrder order = ColorOrder::kBgr;
 };
 
 SourceRows RowsOf(const HostPicture& picture) {
-  return SourceRows{At(picture, 0, 0), -ptrdiff_t(picture.width) * 3, false};
+  return SourceRows{At(picture, 0, 0), -ptrdiff_t(picture.width) * 3, ColorOrder::kBgr};
 }
 
 SourceRows RowsOf(const ViewerScreen& screen, const ScreenRect& rect) {
   const size_t first = size_t(rect.y) * size_t(screen.width) + size_t(rect.x);
-  return SourceRows{screen.rgb.data() + 3 * first, ptrdiff_t(screen.width) * 3, true};
+  return SourceRows{screen.rgb.data() + 3 * first, ptrdiff_t(screen.width) * 3, ColorOrder::kRgb};
 }
 
 // Squared distance of a source pixel from a red-green-blue one.
-int Error(const uint8_t* source, bool redFirst, const uint8_t* rgb) {
+int Error(const uint8_t* source, ColorOrder order, const uint8_t* rgb) {
+  const bool redFirst = order == ColorOrder::kRgb;
   const int r = source[redFirst ? 0 : 2] - rgb[0], g = source[1] - rgb[1], b = source[redFirst ? 2 : 0] - rgb[2];
   return r * r + g * g + b * b;
 }
@@ -179,8 +180,8 @@ void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell, const Sourc
         const bool isHole = holes && p[2] == hole[0] && p[1] == hole[1] && p[0] == hole[2];
         const uint8_t reduced[3] = {p[2], p[1], p[0]};
         keep[size_t(x)] = !isHole && Drawn(shown, shownRow + size_t(x)) &&
-                          Error(from, source.redFirst, shownRgb + 3 * size_t(x)) <=
-                              Error(from, source.redFirst, reduced) + margin;
+                          Error(from, source.order, shownRgb + 3 * size_t(x)) <=
+                              Error(from, source.order, reduced) + margin;
       }
       // Holes scattered one by one among drawn pixels cost the LZW coder more
       // than they save: only runs of them stay holes.

@@ -21,7 +21,7 @@ struct FramePrep {
   ResizeSettings size;
   QualitySettings quality;
   int colorLimit = 256;              // the Max Colors field, as the dialog reads it
-  std::vector<uint8_t> sharedPalette;   // --shared-palette, made before the frames
+  RgbPalette sharedPalette;  // --shared-palette, made before the frames
 };
 
 struct PreparedFrame {
