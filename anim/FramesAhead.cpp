@@ -36,8 +36,10 @@ FramesAhead::~FramesAhead() {
   for (std::thread& t : workers_) t.join();
 }
 
+// Counts `bytes` more held (less, as a negative number modulo 2^64: one
+// step, so that a frame's reserve is never seen gone before its buffers come).
 void FramesAhead::Hold(size_t bytes) {
-  const size_t now = held_ += bytes;
+  const size_t now = held_.fetch_add(bytes) + bytes;
   for (size_t seen = peak_; now > seen && !peak_.compare_exchange_weak(seen, now);) {
   }
 }
@@ -47,10 +49,14 @@ void FramesAhead::Hold(size_t bytes) {
 void FramesAhead::PrepareAhead(int index) {
   while (next_ < count_ && !failed_) {
     const size_t reserve = limits_.reserve ? limits_.reserve(next_) : 0;
-    const size_t held = held_;
-    if (next_ > index && held != 0 && held + reserve > limits_.budget) return;
+    // The budget is checked and the reserve counted in one step, against
+    // what the coders hold at that moment.
+    size_t held = held_;
+    do {
+      if (next_ > index && held != 0 && held + reserve > limits_.budget) return;
+    } while (!held_.compare_exchange_weak(held, held + reserve));
+    Hold(0);  // the peak
     const size_t k = static_cast<size_t>(next_++);
-    Hold(reserve);
     Coded failed;
     try {
       failed.made = prepare_(static_cast<int>(k), prepared_[k]);
@@ -82,10 +88,9 @@ void FramesAhead::Code(size_t index) {
     coded.error = std::current_exception();
     failed_ = true;
   }
-  held_ -= reserved_[index];
   coded.held = coded.error ? 0 : BytesHeldBy(coded.frame);
   if (coded.error) coded.frame = GifFrame{};
-  Hold(coded.held);
+  Hold(coded.held - reserved_[index]);
   coded_.Put(index, std::move(coded));
 }
 
