@@ -13,125 +13,108 @@ FramesAhead::FramesAhead(int count, PrepareGifFrame prepare, CodeGifFrame code, 
       prepare_(std::move(prepare)),
       code_(std::move(code)),
       limits_(std::move(limits)),
-      slots_(static_cast<size_t>(count_)) {
+      prepared_(static_cast<size_t>(count_)),
+      reserved_(static_cast<size_t>(count_)),
+      coded_(static_cast<size_t>(count_), static_cast<size_t>(count_)) {
+  // Nothing may be coded before it is prepared.
+  coded_.Allow(0);
   const int workers = std::max(0, std::min(limits_.workers, count_));
   try {
     workers_.reserve(static_cast<size_t>(workers));
-    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+    for (int i = 0; i < workers; ++i)
+      workers_.emplace_back([this] {
+        size_t index = 0;
+        while (coded_.Claim(index)) Code(index);
+      });
   } catch (...) {
     // Threads that could not start leave their frames to the writer's.
   }
 }
 
 FramesAhead::~FramesAhead() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  changed_.notify_all();
+  coded_.Stop();
   for (std::thread& t : workers_) t.join();
 }
 
+// Counts `bytes` more held (less, as a negative number modulo 2^64: one
+// step, so that a frame's reserve is never seen gone before its buffers come).
 void FramesAhead::Hold(size_t bytes) {
-  held_ += bytes;
-  peak_ = std::max(peak_, held_);
+  const size_t now = held_.fetch_add(bytes) + bytes;
+  for (size_t seen = peak_; now > seen && !peak_.compare_exchange_weak(seen, now);) {
+  }
 }
 
-void FramesAhead::PrepareAhead(std::unique_lock<std::mutex>& lock, int index) {
+// Prepares on the writer's thread what the budget allows ahead; the frame to
+// be written next (`index`) whatever the budget.
+void FramesAhead::PrepareAhead(int index) {
   while (next_ < count_ && !failed_) {
     const size_t reserve = limits_.reserve ? limits_.reserve(next_) : 0;
-    if (next_ > index && held_ != 0 && held_ + reserve > limits_.budget) return;
-    const int k = next_++;
-    Hold(reserve);
-    lock.unlock();
-    Slot prepared;
+    // The budget is checked and the reserve counted in one step, against
+    // what the coders hold at that moment.
+    size_t held = held_;
+    do {
+      if (next_ > index && held != 0 && held + reserve > limits_.budget) return;
+    } while (!held_.compare_exchange_weak(held, held + reserve));
+    Hold(0);  // the peak
+    const size_t k = static_cast<size_t>(next_++);
+    Coded failed;
     try {
-      prepared.made = prepare_(k, prepared.frame);
+      failed.made = prepare_(static_cast<int>(k), prepared_[k]);
     } catch (...) {
-      prepared.error = std::current_exception();
+      failed.error = std::current_exception();
     }
-    lock.lock();
-    Slot& slot = slots_[static_cast<size_t>(k)];
-    prepared.held = reserve;
-    if (prepared.made && !prepared.error) {
-      prepared.stage = Stage::kQueued;
-      slot = std::move(prepared);
-      queued_.push_back(k);
-      changed_.notify_all();
-    } else {
-      held_ -= reserve;
-      prepared.held = 0;
-      prepared.made = false;
-      prepared.stage = Stage::kDone;
-      slot = std::move(prepared);
-      failed_ = true;
+    if (failed.made) {
+      reserved_[k] = reserve;
+      coded_.Allow(k + 1);  // a coder may take it now
+      continue;
     }
+    held_ -= reserve;
+    prepared_[k] = GifFrame{};
+    failed_ = true;
+    coded_.Put(k, std::move(failed));
   }
 }
 
-// Codes a queued frame; called with the lock held and the frame taken off the
-// queue. Only this thread touches the frame until it is done.
-void FramesAhead::Code(std::unique_lock<std::mutex>& lock, int index) {
-  Slot& slot = slots_[static_cast<size_t>(index)];
-  slot.stage = Stage::kCoding;
-  lock.unlock();
-  std::exception_ptr error;
+// Codes a prepared frame; runs on whichever thread claimed its index, the
+// only one to touch the frame until it is put.
+void FramesAhead::Code(size_t index) {
+  Coded coded;
+  coded.frame = std::move(prepared_[index]);
+  prepared_[index] = GifFrame{};
   try {
-    code_(slot.frame);
+    code_(coded.frame);
+    coded.made = true;
   } catch (...) {
-    error = std::current_exception();
-  }
-  lock.lock();
-  held_ -= slot.held;
-  slot.held = error ? 0 : BytesHeldBy(slot.frame);
-  Hold(slot.held);
-  if (error) {
-    slot.error = error;
-    slot.made = false;
+    coded.error = std::current_exception();
     failed_ = true;
   }
-  slot.stage = Stage::kDone;
-  changed_.notify_all();
-}
-
-void FramesAhead::Work() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [&] { return stop_ || !queued_.empty(); });
-    if (stop_) return;
-    const int index = queued_.front();
-    queued_.pop_front();
-    Code(lock, index);
-  }
+  coded.held = coded.error ? 0 : BytesHeldBy(coded.frame);
+  if (coded.error) coded.frame = GifFrame{};
+  Hold(coded.held - reserved_[index]);
+  coded_.Put(index, std::move(coded));
 }
 
 bool FramesAhead::Take(int index, GifFrame& frame) {
   if (index < 0 || index >= count_) return false;
-  std::unique_lock<std::mutex> lock(mutex_);
-  Slot& slot = slots_[static_cast<size_t>(index)];
-  PrepareAhead(lock, index);
-  while (slot.stage != Stage::kDone) {
-    if (slot.stage == Stage::kWaiting) return false;  // never prepared: an earlier frame failed
-    if (slot.stage == Stage::kQueued) {
-      // No worker has it yet: the writer would only wait, so it codes it.
-      queued_.erase(std::find(queued_.begin(), queued_.end(), index));
-      Code(lock, index);
-      continue;
-    }
-    // While a worker codes it, each frame coded frees budget for more.
-    changed_.wait(lock);
-    PrepareAhead(lock, index);
+  PrepareAhead(index);
+  if (index >= next_) return false;  // never prepared: an earlier frame failed
+  const size_t at = static_cast<size_t>(index);
+  size_t puts = 0;
+  Coded* coded = nullptr;
+  for (;;) {
+    // No coder has it yet: the writer would only wait, so it codes it.
+    if (coded_.TryClaimAt(at)) Code(at);
+    if ((coded = coded_.FrontOrAnyPut(puts))) break;
+    // While a coder codes it, each frame coded frees budget for more.
+    PrepareAhead(index);
   }
-  held_ -= slot.held;
-  slot.held = 0;
-  if (slot.error) std::rethrow_exception(slot.error);
-  if (!slot.made) return false;
-  frame = std::move(slot.frame);
-  slot.frame = GifFrame{};
+  held_ -= coded->held;
+  Coded taken = std::move(*coded);
+  coded_.Pop();
+  if (taken.error) std::rethrow_exception(taken.error);
+  if (!taken.made) return false;
+  frame = std::move(taken.frame);
   return true;
 }
 
-size_t FramesAhead::PeakHeld() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return peak_;
-}
+size_t FramesAhead::PeakHeld() const { return peak_; }

@@ -5,15 +5,14 @@
 // where the memory that the call released before is.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "common/OrderedQueue.h"
 #include "gif/GifWriter.h"
 
 // Fills frame i, with room for its code stream; false when it cannot be made.
@@ -50,31 +49,29 @@ class FramesAhead {
   size_t PeakHeld() const;
 
  private:
-  enum class Stage { kWaiting, kQueued, kCoding, kDone };
-  struct Slot {
-    Stage stage = Stage::kWaiting;
+  // A frame coded (or failed): what Take hands on.
+  struct Coded {
     bool made = false;
     std::exception_ptr error;
-    size_t held = 0;
+    size_t held = 0;  // bytes it holds, counted in held_
     GifFrame frame;
   };
-  void Work();
-  void PrepareAhead(std::unique_lock<std::mutex>& lock, int index);
-  void Code(std::unique_lock<std::mutex>& lock, int index);
+  void PrepareAhead(int index);
+  void Code(size_t index);
   void Hold(size_t bytes);
 
   const int count_;
   const PrepareGifFrame prepare_;
   const CodeGifFrame code_;
   const FramesAheadLimits limits_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Slot> slots_;
-  std::deque<int> queued_;  // prepared, waiting for a coder, in order
-  int next_ = 0;            // the first frame not prepared
-  bool stop_ = false;       // set on the way out
-  bool failed_ = false;     // a frame could not be made: no more are prepared
-  size_t held_ = 0;
-  size_t peak_ = 0;
+  // Frames prepared on the writer's thread, each handed to whoever claims
+  // its index in `coded_` (a coder, or the writer when none has).
+  std::vector<GifFrame> prepared_;
+  std::vector<size_t> reserved_;
+  OrderedQueue<Coded> coded_;
+  int next_ = 0;                      // the first frame not prepared (the writer's)
+  std::atomic<bool> failed_{false};   // a frame could not be made: no more are prepared
+  std::atomic<size_t> held_{0};
+  std::atomic<size_t> peak_{0};
   std::vector<std::thread> workers_;
 };

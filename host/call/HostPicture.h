@@ -2,12 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "host/call/PixelBuffers.h"
 
 struct HostPicture {
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<uint8_t> pixels;  // blue, green, red; bottom row first
+  BgrBottomUp pixels;
   // The colour of the picture's transparent pixels (red, green, blue), which
   // the host hands to the plug-in, and whether any pixel had alpha below 128.
   uint8_t transparentColor[3] = {255, 0, 255};

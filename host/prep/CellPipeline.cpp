@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -22,25 +21,26 @@ const uint8_t* At(const HostPicture& picture, int32_t x, int32_t y) {
 }
 
 // Where KeepWhatIsShown reads a cell's colours from before they were
-// reduced: a picture (blue first, bottom row first) or the screen under the
-// cell (red first, top row first), row by row from the cell's top.
+// reduced: a picture (BgrBottomUp) or the screen under the cell
+// (RgbTopDown), row by row from the cell's top.
 struct SourceRows {
   const uint8_t* top = nullptr;  // the first pixel of the cell's top row
   ptrdiff_t step = 0;            // bytes from a row to the one below it
-  bool redFirst = false;
+  ColorOrder order = ColorOrder::kBgr;
 };
 
 SourceRows RowsOf(const HostPicture& picture) {
-  return SourceRows{At(picture, 0, 0), -ptrdiff_t(picture.width) * 3, false};
+  return SourceRows{At(picture, 0, 0), -ptrdiff_t(picture.width) * 3, ColorOrder::kBgr};
 }
 
 SourceRows RowsOf(const ViewerScreen& screen, const ScreenRect& rect) {
   const size_t first = size_t(rect.y) * size_t(screen.width) + size_t(rect.x);
-  return SourceRows{screen.rgb.data() + 3 * first, ptrdiff_t(screen.width) * 3, true};
+  return SourceRows{screen.rgb.data() + 3 * first, ptrdiff_t(screen.width) * 3, ColorOrder::kRgb};
 }
 
 // Squared distance of a source pixel from a red-green-blue one.
-int Error(const uint8_t* source, bool redFirst, const uint8_t* rgb) {
+int Error(const uint8_t* source, ColorOrder order, const uint8_t* rgb) {
+  const bool redFirst = order == ColorOrder::kRgb;
   const int r = source[redFirst ? 0 : 2] - rgb[0], g = source[1] - rgb[1], b = source[redFirst ? 2 : 0] - rgb[2];
   return r * r + g * g + b * b;
 }
@@ -180,8 +180,8 @@ void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell, const Sourc
         const bool isHole = holes && p[2] == hole[0] && p[1] == hole[1] && p[0] == hole[2];
         const uint8_t reduced[3] = {p[2], p[1], p[0]};
         keep[size_t(x)] = !isHole && Drawn(shown, shownRow + size_t(x)) &&
-                          Error(from, source.redFirst, shownRgb + 3 * size_t(x)) <=
-                              Error(from, source.redFirst, reduced) + margin;
+                          Error(from, source.order, shownRgb + 3 * size_t(x)) <=
+                              Error(from, source.order, reduced) + margin;
       }
       // Holes scattered one by one among drawn pixels cost the LZW coder more
       // than they save: only runs of them stay holes.
@@ -239,27 +239,19 @@ ViewerScreen Excerpt(const ViewerScreen& screen, const ScreenRect& rect) {
   return part;
 }
 
-std::future<OptimizedCell> Ready(OptimizedCell cell) {
-  std::promise<OptimizedCell> now;
-  now.set_value(std::move(cell));
-  return now.get_future();
-}
-
 // Its colours reduced on a worker, the cell the `index`th to be needed.
-std::future<OptimizedCell> StartReducing(CutFrame cut, const FramePrep* prep, size_t index) {
-  auto reduced = std::make_shared<std::promise<OptimizedCell>>();
-  std::future<OptimizedCell> future = reduced->get_future();
+void StartReducing(CutFrame cut, const FramePrep* prep, size_t index,
+                   const std::shared_ptr<OrderedQueue<OptimizedCell>>& reduced) {
   auto cell = std::make_shared<CutFrame>(std::move(cut));
   RunLater(index, [reduced, cell, prep, index] {
     try {
-      reduced->set_value(Reduce(std::move(*cell), prep, index));
+      reduced->Put(index, Reduce(std::move(*cell), prep, index));
     } catch (const std::exception& e) {
       OptimizedCell failed;
       failed.error = std::string("--optimize could not reduce a cell: ") + e.what();
-      reduced->set_value(std::move(failed));
+      reduced->Put(index, std::move(failed));
     }
   });
-  return future;
 }
 
 // Of its reduced pixels, those that the viewer shows well enough become holes.
@@ -286,24 +278,32 @@ void Keep(CellPipeline& cells, OptimizedCell& cell, size_t order) {
 // to the workers. A failed cell ends the cutting.
 void CutCells(CellPipeline& cells) {
   for (size_t cut = 0; cut < cells.total; ++cut) {
-    {
-      std::unique_lock<std::mutex> hold(cells.lock);
-      cells.moved.wait(hold, [&] {
-        return cells.stopped || (cut < cells.taken + cells.depth && cut < cells.kept + cells.reducing);
-      });
-      if (cells.stopped) return;
-    }
+    size_t index = 0;
+    if (!cells.ready->WaitForRoom(cut) || !cells.reduced->Claim(index)) return;
     CutFrame next = CutNext(cells);
-    const bool failed = !next.cell.ok;
-    std::future<OptimizedCell> reduced =
-        failed ? Ready(std::move(next.cell)) : StartReducing(std::move(next), cells.prep, cut);
-    {
-      std::lock_guard<std::mutex> hold(cells.lock);
-      cells.reduced.push_back(std::move(reduced));
+    if (!next.cell.ok) {
+      cells.reduced->Put(index, std::move(next.cell));
+      return;
     }
-    cells.moved.notify_all();
-    if (failed) return;
+    StartReducing(std::move(next), cells.prep, index, cells.reduced);
   }
+}
+
+// Which holes of a kept cell to fill is decided on a worker, from what the
+// screen shows under the cell; the cell is ready once it is done.
+void StartFilling(CellPipeline& cells, OptimizedCell cell, size_t kept) {
+  auto filled = std::make_shared<OptimizedCell>(std::move(cell));
+  auto shown = std::make_shared<ViewerScreen>(Excerpt(cells.shown, filled->rect));
+  RunLater(kept, [ready = cells.ready, filled, shown, first = cells.firstTable, limit = cells.prep->colorLimit, kept] {
+    const ScreenRect whole{0, 0, filled->rect.width, filled->rect.height};
+    try {
+      FillHoles(*shown, filled->picture, whole, first, limit, kept);
+    } catch (const std::exception&) {
+      // Left as it is: the holes show the same picture.
+    }
+    filled->holes = filled->picture.hasHoles;
+    ready->Put(kept, std::move(*filled));
+  });
 }
 
 // The keeping thread: as the cells come back from the workers, in order,
@@ -311,63 +311,40 @@ void CutCells(CellPipeline& cells) {
 // as it is and ends the keeping.
 void KeepCells(CellPipeline& cells) {
   for (size_t kept = 0; kept < cells.total; ++kept) {
-    std::future<OptimizedCell> reduced;
-    {
-      std::unique_lock<std::mutex> hold(cells.lock);
-      cells.moved.wait(hold, [&] { return cells.stopped || !cells.reduced.empty(); });
-      if (cells.reduced.empty()) return;
-      reduced = std::move(cells.reduced.front());
-      cells.reduced.pop_front();
-    }
-    OptimizedCell cell = reduced.get();
+    OptimizedCell* reduced = cells.reduced->Front();
+    if (!reduced) return;
+    OptimizedCell cell = std::move(*reduced);
     Keep(cells, cell, kept);
     const bool failed = !cell.ok;
-    // Which holes to fill is decided on a worker, from what the screen shows
-    // under the cell: where it has holes the cell drew nothing, and filled
-    // or not it shows the same. Not in a cell of reduced colours: among its
-    // dithered pixels no way of filling paid for its time (mandelbrot and
-    // video cells: at most 0.6 % of their bytes, at a sixth more time).
+    // Where the screen has holes under the cell, the cell drew nothing, and
+    // filled or not it shows the same. Not in a cell of reduced colours:
+    // among its dithered pixels no way of filling paid for its time
+    // (mandelbrot and video cells: at most 0.6 % of their bytes, at a sixth
+    // more time).
     const bool fill =
         cell.ok && kept > 0 && !cell.reduced && cell.picture.hasHoles && FillMayPay(cell.picture);
-    ViewerScreen under = fill ? Excerpt(cells.shown, cell.rect) : ViewerScreen{};
-    if (fill) {
-      auto done = std::make_shared<std::promise<OptimizedCell>>(std::move(cells.done[kept]));
-      auto filled = std::make_shared<OptimizedCell>(std::move(cell));
-      auto shown = std::make_shared<ViewerScreen>(std::move(under));
-      RunLater(kept, [done, filled, shown, first = cells.firstTable, limit = cells.prep->colorLimit, kept] {
-        const ScreenRect whole{0, 0, filled->rect.width, filled->rect.height};
-        try {
-          FillHoles(*shown, filled->picture, whole, first, limit, kept);
-        } catch (const std::exception&) {
-          // Left as it is: the holes show the same picture.
-        }
-        filled->holes = filled->picture.hasHoles;
-        done->set_value(std::move(*filled));
-      });
-    } else {
-      cells.done[kept].set_value(std::move(cell));
+    if (fill)
+      StartFilling(cells, std::move(cell), kept);
+    else
+      cells.ready->Put(kept, std::move(cell));
+    // Only now may the cutting draw the next frame on the screen (see ScreenWaitsForKeeping).
+    cells.reduced->Pop();
+    if (failed) {
+      cells.ready->Stop();  // the cells before it, and it, can still be taken
+      return;
     }
-    {
-      std::lock_guard<std::mutex> hold(cells.lock);
-      cells.kept = kept + 1;
-    }
-    cells.moved.notify_all();
-    if (failed) return;
   }
 }
 
 }  // namespace
 
 CellPipeline::~CellPipeline() {
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    stopped = true;
-  }
-  moved.notify_all();
+  if (reduced) reduced->Stop();
+  if (ready) ready->Stop();
   if (cutter.joinable()) cutter.join();
   if (keeper.joinable()) keeper.join();
   // The workers may still be reducing cells that will not be taken.
-  for (std::future<OptimizedCell>& cell : reduced) cell.wait();
+  if (reduced) reduced->WaitForClaimed();
 }
 
 void StartCellPipeline(CellPipeline& cells, FramePipeline& frames, const FramePrep& prep, PlaceFrame place,
@@ -380,43 +357,29 @@ void StartCellPipeline(CellPipeline& cells, FramePipeline& frames, const FramePr
   // As with whole frames (FramePrep.cpp): a third of the workers stay free
   // for the stripes of the cell needed next.
   cells.reducing = std::max<size_t>(1, std::min(cells.depth, WorkerThreads() * 2 / 3));
-  cells.done = std::vector<std::promise<OptimizedCell>>(total);
-  cells.cells.clear();
-  for (std::promise<OptimizedCell>& cell : cells.done) cells.cells.push_back(cell.get_future());
+  cells.reduced = std::make_shared<OrderedQueue<OptimizedCell>>(total, cells.reducing);
+  cells.ready = std::make_shared<OrderedQueue<OptimizedCell>>(total, cells.depth);
   cells.made = 0;
-  cells.taken = cells.kept = 0;
-  cells.stopped = false;
   try {
     cells.cutter = std::thread(CutCells, std::ref(cells));
     cells.keeper = std::thread(KeepCells, std::ref(cells));
   } catch (const std::system_error&) {
-    {
-      std::lock_guard<std::mutex> hold(cells.lock);
-      cells.stopped = true;
-    }
-    cells.moved.notify_all();
+    cells.reduced->Stop();
+    cells.ready->Stop();
     if (cells.cutter.joinable()) cells.cutter.join();
     OptimizedCell none;
     none.error = "--optimize could not start its threads";
-    cells.done = std::vector<std::promise<OptimizedCell>>(1);
-    cells.cells.clear();
-    cells.cells.push_back(cells.done[0].get_future());
-    cells.done[0].set_value(std::move(none));
+    cells.ready = std::make_shared<OrderedQueue<OptimizedCell>>(1, 1);
+    cells.ready->Put(0, std::move(none));
     cells.total = 1;
   }
 }
 
 OptimizedCell TakeCell(CellPipeline& cells) {
-  if (cells.taken >= cells.total) {
-    OptimizedCell none;
-    none.error = "no more frames";
-    return none;
+  OptimizedCell cell;
+  if (!cells.ready || !cells.ready->Take(cell)) {
+    cell = OptimizedCell{};
+    cell.error = "no more frames";
   }
-  OptimizedCell cell = cells.cells[cells.taken].get();
-  {
-    std::lock_guard<std::mutex> hold(cells.lock);
-    ++cells.taken;
-  }
-  cells.moved.notify_all();
   return cell;
 }

@@ -6,15 +6,13 @@
 // nearly everywhere from what is shown, and its rectangle would be the screen.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <future>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/OrderedQueue.h"
 #include "host/prep/FramePrep.h"
 #include "host/prep/HoleFill.h"
 #include "host/prep/Optimize.h"
@@ -49,14 +47,11 @@ struct CellPipeline {
   ViewerScreen shown;   // what the viewer shows: the cells kept so far (the thread's)
   bool shareSameTable = true;  // Skip similar locals: a cell of frame 1's colours takes the global table
   FrameOneTable firstTable;    // (the keeping thread's)
-  std::vector<std::future<OptimizedCell>> cells;
-  std::vector<std::promise<OptimizedCell>> done;
-  std::mutex lock;
-  std::condition_variable moved;
-  std::deque<std::future<OptimizedCell>> reduced;  // cut and handed to the workers, not yet kept; under `lock`
-  size_t taken = 0;      // under `lock`
-  size_t kept = 0;       // under `lock`
-  bool stopped = false;  // under `lock`
+  // Cut and handed to the workers, taken in order by the keeping, at most
+  // `reducing` ahead of the cell kept last.
+  std::shared_ptr<OrderedQueue<OptimizedCell>> reduced;
+  // Kept, taken in order by TakeCell, at most `depth` ahead of the cell taken last.
+  std::shared_ptr<OrderedQueue<OptimizedCell>> ready;
   std::thread cutter, keeper;
 
   CellPipeline() = default;

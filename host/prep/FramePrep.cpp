@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 
+#include "common/OrderedQueue.h"
 #include "host/prep/Workers.h"
 
 bool PrepareColours(HostPicture& picture, bool holes, const FramePrep& prep, std::string& error, uint64_t order) {
@@ -41,37 +41,24 @@ PreparedFrame PrepareFrame(const std::string& path, const FramePrep& prep, bool 
 }
 
 struct FrameFeed {
-  std::vector<std::string> paths;
-  const FramePrep* prep = nullptr;
-  bool colours = true;
-  std::vector<std::promise<PreparedFrame>> done;
-  std::mutex lock;
-  size_t started = 0;  // frames handed to the workers
-  size_t allowed = 0;  // frames that may be started: those taken and the window after them
-  size_t running = 0;  // frames being prepared now
-  size_t mostRunning = 1;
-  bool stopped = false;
+  FrameFeed(const std::vector<std::string>& paths, const FramePrep& prep, bool colours, size_t depth,
+            size_t mostRunning)
+      : paths(paths), prep(&prep), colours(colours), frames(paths.size(), depth, mostRunning) {}
+  const std::vector<std::string> paths;
+  const FramePrep* const prep;
+  const bool colours;
+  OrderedQueue<PreparedFrame> frames;  // claimed by whoever starts one, taken by TakePreparedFrame
 };
 
 namespace {
 
 void Prepare(const std::shared_ptr<FrameFeed>& feed, size_t index);
 
-// The frames that the window and the running limit let start, counted as
-// started; under the feed's lock. They are handed to the workers by Start,
-// once the lock is released (without workers, Start prepares them itself).
-std::vector<size_t> Pump(FrameFeed& feed) {
-  std::vector<size_t> start;
-  while (!feed.stopped && feed.started < feed.allowed && feed.started < feed.paths.size() &&
-         feed.running < feed.mostRunning) {
-    start.push_back(feed.started++);
-    ++feed.running;
-  }
-  return start;
-}
-
-void Start(const std::shared_ptr<FrameFeed>& feed, const std::vector<size_t>& indices) {
-  for (size_t index : indices) RunLater(index, [feed, index] { Prepare(feed, index); });
+// Hands the workers every frame that the window and the running limit let
+// start (without workers, prepares them here).
+void Pump(const std::shared_ptr<FrameFeed>& feed) {
+  size_t index = 0;
+  while (feed->frames.TryClaim(index)) RunLater(index, [feed, index] { Prepare(feed, index); });
 }
 
 void Prepare(const std::shared_ptr<FrameFeed>& feed, size_t index) {
@@ -86,29 +73,16 @@ void Prepare(const std::shared_ptr<FrameFeed>& feed, size_t index) {
     frame = PreparedFrame{};
     frame.error = path + ": " + e.what();
   }
-  std::vector<size_t> next;
-  {
-    std::lock_guard<std::mutex> hold(feed->lock);
-    feed->done[index].set_value(std::move(frame));
-    --feed->running;
-    next = Pump(*feed);
-  }
-  Start(feed, next);
+  feed->frames.Put(index, std::move(frame));
+  Pump(feed);
 }
 
 // Lets no more frames start and waits for those that did.
 void Stop(FramePipeline& pipeline) {
   if (!pipeline.feed) return;
-  size_t started = 0;
-  {
-    std::lock_guard<std::mutex> hold(pipeline.feed->lock);
-    pipeline.feed->stopped = true;
-    started = pipeline.feed->started;
-  }
-  for (size_t i = pipeline.taken; i < started; ++i) pipeline.frames[i].wait();
+  pipeline.feed->frames.Stop();
+  pipeline.feed->frames.WaitForClaimed();
   pipeline.feed.reset();
-  pipeline.frames.clear();
-  pipeline.taken = 0;
 }
 
 }  // namespace
@@ -118,42 +92,24 @@ FramePipeline::~FramePipeline() { Stop(*this); }
 void StartFramePipeline(FramePipeline& pipeline, const std::vector<std::string>& paths, const FramePrep& prep,
                         size_t depth, bool colours) {
   Stop(pipeline);
-  auto feed = std::make_shared<FrameFeed>();
-  feed->paths = paths;
-  feed->prep = &prep;
-  feed->colours = colours;
-  feed->done.resize(paths.size());
-  for (std::promise<PreparedFrame>& done : feed->done) pipeline.frames.push_back(done.get_future());
-  pipeline.depth = depth < 1 ? 1 : depth;
+  depth = depth < 1 ? 1 : depth;
   // A frame is read and its palette made on one worker, then its stripes are
   // mapped on several. With a third of the workers kept from whole frames,
   // the frame needed next finds workers free for its stripes; more frames
   // at once only slow that one down.
-  feed->mostRunning = std::max<size_t>(1, std::min(pipeline.depth, WorkerThreads() * 2 / 3));
-  pipeline.feed = feed;
-  std::vector<size_t> next;
-  {
-    std::lock_guard<std::mutex> hold(feed->lock);
-    feed->allowed = pipeline.depth;
-    next = Pump(*feed);
-  }
-  Start(feed, next);
+  const size_t mostRunning = std::max<size_t>(1, std::min(depth, WorkerThreads() * 2 / 3));
+  pipeline.feed = std::make_shared<FrameFeed>(paths, prep, colours, depth, mostRunning);
+  Pump(pipeline.feed);
 }
 
 PreparedFrame TakePreparedFrame(FramePipeline& pipeline) {
-  if (!pipeline.feed || pipeline.taken >= pipeline.frames.size()) {
-    PreparedFrame none;
-    none.error = "no more frames";
-    return none;
+  PreparedFrame frame;
+  if (!pipeline.feed || !pipeline.feed->frames.Take(frame)) {
+    frame = PreparedFrame{};
+    frame.error = "no more frames";
+    return frame;
   }
-  PreparedFrame frame = pipeline.frames[pipeline.taken++].get();
-  std::vector<size_t> next;
-  {
-    std::lock_guard<std::mutex> hold(pipeline.feed->lock);
-    pipeline.feed->allowed = pipeline.taken + pipeline.depth;
-    next = Pump(*pipeline.feed);
-  }
-  Start(pipeline.feed, next);
+  Pump(pipeline.feed);
   return frame;
 }
 

@@ -6,8 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +21,7 @@ struct FramePrep {
   ResizeSettings size;
   QualitySettings quality;
   int colorLimit = 256;              // the Max Colors field, as the dialog reads it
-  std::vector<uint8_t> sharedPalette;   // --shared-palette, made before the frames
+  RgbPalette sharedPalette;  // --shared-palette, made before the frames
 };
 
 struct PreparedFrame {
@@ -42,13 +40,11 @@ bool PrepareColours(HostPicture& picture, bool holes, const FramePrep& prep, std
 PreparedFrame PrepareFrame(const std::string& path, const FramePrep& prep, bool colours = true, uint64_t order = 0);
 
 // The frames are prepared on the host's workers (Workers.h), the next one
-// needed first, at most `depth` ahead of the one taken last.
+// needed first, at most `depth` ahead of the one taken last (an OrderedQueue,
+// common/OrderedQueue.h, shared with the workers).
 struct FrameFeed;
 struct FramePipeline {
-  size_t depth = 1;  // frames prepared ahead
-  std::shared_ptr<FrameFeed> feed;  // shared with the workers
-  std::vector<std::future<PreparedFrame>> frames;
-  size_t taken = 0;
+  std::shared_ptr<FrameFeed> feed;
 
   FramePipeline() = default;
   FramePipeline(const FramePipeline&) = delete;

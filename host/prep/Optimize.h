@@ -15,7 +15,7 @@
 // background until a later frame covers it), a bit a pixel.
 struct ViewerScreen {
   int32_t width = 0, height = 0;
-  std::vector<uint8_t> rgb;
+  RgbTopDown rgb;
   PixelBits drawn;
 };
 

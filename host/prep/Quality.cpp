@@ -170,7 +170,7 @@ bool AddToSharedPalette(SharedPaletteBuilder& builder, const HostPicture& pictur
   return true;
 }
 
-bool FinishSharedPalette(SharedPaletteBuilder& builder, int limit, std::vector<uint8_t>& rgb, std::string& error) {
+bool FinishSharedPalette(SharedPaletteBuilder& builder, int limit, RgbPalette& rgb, std::string& error) {
   liq_set_max_colors(builder.attr, std::clamp(limit, 2, 256));
   liq_result* result = nullptr;
   liq_error code = liq_histogram_quantize(builder.histogram, builder.attr, &result);
@@ -194,7 +194,7 @@ namespace {
 // The frame's palette as libimagequant gives it (red, green, blue, alpha; the
 // holes' entry has alpha 0): the shared colours, or the frame's own.
 bool FramePalette(const HostPicture& picture, int limit, bool holes, const uint8_t holeColor[3],
-                  const std::vector<uint8_t>* shared, std::vector<liq_color>& colors, std::string& error) {
+                  const RgbPalette* shared, std::vector<liq_color>& colors, std::string& error) {
   const size_t w = size_t(picture.width), h = size_t(picture.height);
   // The palette of a large frame comes from every other pixel of every other
   // row (every third of every third from 640 x 320 up): as good for the
@@ -357,7 +357,7 @@ bool MapStripe(HostPicture& picture, size_t first, size_t end, Mappers& mappers,
 }  // namespace
 
 bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool holes, const uint8_t holeColor[3],
-                         const std::vector<uint8_t>* palette, std::string& error, uint64_t order) {
+                         const RgbPalette* palette, std::string& error, uint64_t order) {
   if (limit < 2) limit = 2;
   std::vector<liq_color> colors;
   if (!FramePalette(picture, limit, holes, holeColor, palette, colors, error)) return false;

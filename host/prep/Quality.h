@@ -42,7 +42,7 @@ using SharedPaletteHandle = std::unique_ptr<SharedPaletteBuilder, SharedPaletteB
 SharedPaletteHandle StartSharedPalette();
 bool AddToSharedPalette(SharedPaletteBuilder& builder, const HostPicture& picture, bool holes,
                         const uint8_t holeColor[3], std::string& error);
-bool FinishSharedPalette(SharedPaletteBuilder& builder, int limit, std::vector<uint8_t>& rgb, std::string& error);
+bool FinishSharedPalette(SharedPaletteBuilder& builder, int limit, RgbPalette& rgb, std::string& error);
 
 // Reduces `picture` in place to at most `limit` opaque colours with dithering
 // `dither`; pixels of `holeColor` stay as they are when `holes` is set. With
@@ -51,4 +51,4 @@ bool FinishSharedPalette(SharedPaletteBuilder& builder, int limit, std::vector<u
 // `order` telling which frame is needed first. The result depends only on the
 // other arguments, so frames can be reduced on any thread.
 bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool holes, const uint8_t holeColor[3],
-                         const std::vector<uint8_t>* palette, std::string& error, uint64_t order = 0);
+                         const RgbPalette* palette, std::string& error, uint64_t order = 0);

@@ -67,7 +67,7 @@ bool ResizePicture(HostPicture& picture, int32_t width, int32_t height, bool hol
   const size_t inCount = size_t(picture.width) * size_t(picture.height);
   const size_t outCount = size_t(width) * size_t(height);
   const int channels = holes ? 4 : 3;
-  std::vector<uint8_t> in;
+  BgraBottomUp in;  // the holes as alpha 0, for the filter to weigh out
   const uint8_t* source = picture.pixels.data();
   if (holes) {
     in.resize(inCount * 4);

@@ -1,6 +1,7 @@
 // Reading the image files that the host works on: PNG, JPEG and binary PPM/PGM.
-// Every reader delivers the host's own layout: blue, green, red, rows of
-// 3 * width bytes, bottom row first.
+// Every reader delivers the host's own layout, BgrBottomUp
+// (host/call/PixelBuffers.h): blue, green, red, rows of 3 * width bytes,
+// bottom row first.
 #pragma once
 
 #include <cstdint>
