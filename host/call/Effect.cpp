@@ -1,12 +1,6 @@
 // Calling the plug-in's entry point with a scripted user.
 #include "host/call/Effect.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
-
-#include "anim/StateFile.h"
-
 #include "host/call/FieldScript.h"
 #include "host/call/Progress.h"
 #include "host/call/StderrCapture.h"

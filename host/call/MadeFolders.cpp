@@ -1,5 +1,6 @@
 #include "host/call/MadeFolders.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
@@ -43,4 +44,27 @@ int MakeLockedFolder(const std::string& parent, const char* prefix, std::string&
   }
   errno = EEXIST;
   return -1;
+}
+
+int RemoveStaleFolders(const std::string& parent, const char* prefix,
+                       bool (*remove)(int parentFd, const char* name, int dirFd)) {
+  int removed = 0;
+  const int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parentFd < 0) return 0;
+  const int listFd = dup(parentFd);
+  DIR* list = listFd >= 0 ? fdopendir(listFd) : nullptr;
+  if (list == nullptr && listFd >= 0) close(listFd);
+  while (dirent* entry = list != nullptr ? readdir(list) : nullptr) {
+    if (!MatchesMadeFolderName(entry->d_name, prefix)) continue;
+    const int dirFd = openat(parentFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) continue;
+    struct stat info {};
+    if (fstat(dirFd, &info) == 0 && info.st_uid == geteuid() && flock(dirFd, LOCK_EX | LOCK_NB) == 0 &&
+        remove(parentFd, entry->d_name, dirFd))
+      ++removed;
+    close(dirFd);
+  }
+  if (list != nullptr) closedir(list);
+  close(parentFd);
+  return removed;
 }

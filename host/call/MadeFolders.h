@@ -20,3 +20,11 @@ std::string TempParent();
 // (its full path in `path`), or -1 with errno set. A folder that another call
 // removed as stale between its making and the lock is made anew.
 int MakeLockedFolder(const std::string& parent, const char* prefix, std::string& path);
+
+// Offers `remove` each folder under `parent` of the prefix's exact form that
+// belongs to this user and whose lock is free (its call is gone), held locked
+// and open at `dirFd`; `remove` says whether it removed it. Returns how many.
+// A call holds the lock from just after making its folder, and checks after
+// taking it that the folder is still there.
+int RemoveStaleFolders(const std::string& parent, const char* prefix,
+                       bool (*remove)(int parentFd, const char* name, int dirFd));

@@ -1,9 +1,6 @@
 #include "host/call/ScratchRegistration.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,20 +9,10 @@
 #include "host/call/MadeFolders.h"
 
 void RemoveStaleScratchFolders(const std::string& parent) {
-  int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (parentFd < 0) return;
-  DIR* list = fdopendir(dup(parentFd));
-  while (dirent* entry = list != nullptr ? readdir(list) : nullptr) {
-    if (!MatchesMadeFolderName(entry->d_name, kRegisterFolderPrefix)) continue;
-    int dirFd = openat(parentFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dirFd < 0) continue;
-    struct stat info {};
-    if (fstat(dirFd, &info) == 0 && info.st_uid == geteuid() && flock(dirFd, LOCK_EX | LOCK_NB) == 0)
-      unlinkat(parentFd, entry->d_name, AT_REMOVEDIR);
-    close(dirFd);
-  }
-  if (list != nullptr) closedir(list);
-  close(parentFd);
+  // rmdir removes only an empty one.
+  RemoveStaleFolders(parent, kRegisterFolderPrefix, [](int parentFd, const char* name, int) {
+    return unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
+  });
 }
 
 const LoadedPlugin* LoadPluginInScratch(const std::string& dir, const char* fileName, std::string& error) {

@@ -100,32 +100,12 @@ bool HoldsOnlyABuildsFiles(int dirFd) {
 }  // namespace
 
 int RemoveStalePrivateFolders(const std::string& parent) {
-  int removed = 0;
-  int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (parentFd < 0) return 0;
-  DIR* list = fdopendir(dup(parentFd));
-  if (list == nullptr) {
-    close(parentFd);
-    return 0;
-  }
-  while (dirent* entry = readdir(list)) {
-    if (!MatchesMadeFolderName(entry->d_name, kBuildFolderPrefix)) continue;
-    int dirFd = openat(parentFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dirFd < 0) continue;
-    struct stat info {};
-    // Ours and not held: the build that made it is gone. A build holds the
-    // lock from just after making the folder, and checks after taking it
-    // that the folder is still there.
-    if (fstat(dirFd, &info) == 0 && info.st_uid == geteuid() && flock(dirFd, LOCK_EX | LOCK_NB) == 0 &&
-        HoldsOnlyABuildsFiles(dirFd)) {
-      RemoveFolderAt(parentFd, entry->d_name, dirFd);
-      ++removed;
-    }
-    close(dirFd);
-  }
-  closedir(list);
-  close(parentFd);
-  return removed;
+  // Only a folder of nothing but a build's files is a build's to remove.
+  return RemoveStaleFolders(parent, kBuildFolderPrefix, [](int parentFd, const char* name, int dirFd) {
+    if (!HoldsOnlyABuildsFiles(dirFd)) return false;
+    RemoveFolderAt(parentFd, name, dirFd);
+    return true;
+  });
 }
 
 bool MakePrivateStateFolder(PrivateStateFolder& folder, std::string& error) {
