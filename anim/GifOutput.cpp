@@ -17,7 +17,6 @@
 #include "gif/GifWriter.h"
 
 
-static std::string FolderOf(const std::string& path) { return FolderOfName(path); }
 
 std::string GifTempName(const std::string& folder, long pid, int attempt) {
   return folder + "/" + TempName(kGifTempPattern, pid, attempt);
@@ -121,11 +120,11 @@ GifWriteError WriteGifOutput(const std::string& target, const std::function<GifW
   // A short name of its own, so that it fits beside a target whose name is as
   // long as a folder entry may be.
   // Those that killed calls left there go first.
-  RemoveStaleTempFiles(FolderOf(path), kGifTempPattern, CallStartTime());
+  RemoveStaleTempFiles(FolderOfName(path), kGifTempPattern, CallStartTime());
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < kTempNameAttempts && fd < 0; ++attempt) {
-    temp = GifTempName(FolderOf(path), long(getpid()), attempt);
+    temp = GifTempName(FolderOfName(path), long(getpid()), attempt);
     fd = CreateLockedTempFile(temp);
     if (fd < 0 && errno != EEXIST) break;
   }
