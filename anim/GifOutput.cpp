@@ -16,8 +16,6 @@
 #include "anim/TempFiles.h"
 #include "gif/GifWriter.h"
 
-
-
 std::string GifTempName(const std::string& folder, long pid, int attempt) {
   return folder + "/" + TempName(kGifTempPattern, pid, attempt);
 }
