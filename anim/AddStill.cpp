@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "anim/Actions.h"
+#include "anim/GifOutput.h"
 #include "anim/HandedDescriptors.h"
 #include "anim/HostContext.h"
 #include "anim/StateFile.h"
@@ -16,53 +17,6 @@
 #include "frame/Geometry.h"
 #include "frame/Palette.h"
 #include "frame/RegularFile.h"
-
-// A name is good when the file can be read, or can be created. An existing
-// file is never opened for writing here, and a folder is not a file name. Only
-// a plain file is opened to test it: a FIFO would wait for a writer, a device
-// might act on being opened, so for those the permission bits answer. A new
-// name is tested beside it, as the GIF will be made (a temporary file renamed
-// to it): creating and removing the name itself could remove a GIF that
-// another call put there meanwhile.
-static bool GifFileNameUsable(const std::string& name) {
-  if (name.empty()) return false;
-  // A descriptor of this process is one its caller handed it, as for the
-  // writer; any other number is a file the program opened itself.
-  const std::optional<NamedDescriptor> named = DescriptorNamedBy(name);
-  if (named && named->own) return IsHandedDescriptor(named->fd) && IsWritableDescriptor(named->fd);
-  struct stat st;
-  if (stat(name.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return false;
-    if (S_ISREG(st.st_mode)) {
-      int fd = OpenRegularFile(name.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd >= 0) {
-        close(fd);
-        return true;
-      }
-    } else if (access(name.c_str(), R_OK) == 0) {
-      return true;
-    }
-    return access(name.c_str(), W_OK) == 0;
-  }
-  // A link that leads nowhere is not a name for a new file either.
-  if (errno != ENOENT || name.back() == '/' || lstat(name.c_str(), &st) == 0) return false;
-  const size_t slash = name.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
-  if (base == "." || base == ".." || (longest > 0 && base.size() > size_t(longest))) return false;
-  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    const std::string test = folder + "/" + TempName(kGifTempPattern, long(getpid()), attempt);
-    int fd = CreateLockedTempFile(test);
-    if (fd >= 0) {
-      unlink(test.c_str());
-      close(fd);
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
-}
 
 // The first check that fails, or none.
 static ActionMessage CheckStillSettings(const StillSettings& s, const EffectRequest& request) {

@@ -14,6 +14,12 @@
 
 #include "gif/GifWriter.h"
 
+// Whether the GIF can go to `name`: an existing file that can be read, a new
+// name whose folder takes a file, a handed descriptor open for writing. Add
+// Still asks before it starts an animation; a host that writes the GIF
+// itself asks before it starts its work.
+bool GifFileNameUsable(const std::string& name);
+
 // `write` gets the open stream (null when it could not be opened) and returns
 // what the GIF writer made of it; a failure to close, sync or rename is
 // GifWriteError::Io.

@@ -1,5 +1,8 @@
-// What `agif build` does to the images before the plug-ins see them, as a
-// person would in an editor. None of it given: the plug-ins' own bytes.
+// What `agif build` does to the images before the plug-ins see them and to
+// the GIF they write. By default it is a GIF maker: it prepares each frame
+// (what changed, colours exact where they fit), at 10 frames a second, and
+// finishes the file. --plain, and every option that needs the plug-ins' own
+// cropping, gives the plug-ins' own bytes.
 #pragma once
 
 #include <optional>
@@ -7,9 +10,13 @@
 #include "host/prep/Quality.h"
 #include "host/prep/Resize.h"
 
+// The frame rate of a build that names neither --fps nor --delay.
+constexpr int kMakerFps = 10;
+
 struct BuildOptions {
   QualitySettings quality;    // --quality, --dither, --shared-palette
-  bool optimize = false;      // --optimize
+  bool optimize = false;      // --optimize: the maker's preparation, said outright
+  bool plain = false;         // --plain
   std::optional<int> fps;     // --fps
   bool resize = false;        // --resize or --scale given
   ResizeSettings size;

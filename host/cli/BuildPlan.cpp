@@ -16,7 +16,8 @@ void Entry(std::string& plan, const std::string& name, const std::string& value)
 
 int WriteBuildPlan(const CommandLine& line, const std::string& planFile) {
   std::vector<std::string> images;
-  const int refused = CheckBuildLine(line, images);
+  BuildMode mode;
+  const int refused = CheckBuildLine(line, images, mode);
   if (refused != kExitDone) return refused;
   // The images are GIMP's to read; only one that cannot be opened at all is
   // refused here, as build refuses it.

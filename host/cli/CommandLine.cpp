@@ -264,10 +264,13 @@ void AddBuildOptions(CLI::App* app, BuildOptions& build, Options& raw) {
                 "it uses; implies --quality (off by default)")
       ->group(group);
   app->add_flag("--optimize", build.optimize,
-                "store only what changes: each frame is compared with the one before it and only the changed "
-                "rectangle is stored; frames that change nothing lengthen the frame before. Implies --quality for "
-                "the changed pixels whose colours do not fit (--dither and --shared-palette apply); a frame whose "
-                "colours fit is kept exactly (off by default)")
+                "what build does unless --plain is given: each frame is compared with what the viewer shows and "
+                "only the changed rectangle is stored; frames that change nothing lengthen the frame before; "
+                "colours are kept exactly where they fit and made quality colours where they do not")
+      ->group(group);
+  app->add_flag("--plain", build.plain,
+                "the plug-ins' own GIF: every image whole through the dialogs, their own defaults (1000 ms a "
+                "frame), no preparation or finishing; 2 to 99 images")
       ->group(group);
   app->add_option("--fps", raw.fps, "frames per second: the delay is 1000/N ms, to the nearest 10 ms a GIF stores")
       ->type_name("N")

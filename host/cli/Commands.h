@@ -34,13 +34,21 @@ struct CommandLine {
   std::vector<std::string> optionsGiven;  // the command's options on the line, by long name ("--delay")
 };
 
+// How a build goes: the maker's preparation and finishing, or the plug-ins'
+// own GIF (--plain, or an option that needs the plug-ins' own cropping).
+struct BuildMode {
+  bool maker = true;
+  std::string note;  // why an option made it plain
+};
+
 int RunStill(const CommandLine& line);
 int RunMotion(const CommandLine& line);
 int RunBuild(const CommandLine& line);
 // build's refusals before it reads an image: folders become their images,
-// then the frame count, the GIF's name and options that do not go together
-// are checked. kExitDone with `images` filled, else the exit status (said why).
-int CheckBuildLine(const CommandLine& line, std::vector<std::string>& images);
+// the mode is chosen, then the image count, the GIF's name and options that
+// do not go together are checked. kExitDone with `images` and `mode` filled,
+// else the exit status (said why).
+int CheckBuildLine(const CommandLine& line, std::vector<std::string>& images, BuildMode& mode);
 int RunDemo(const CommandLine& line);
 int RunPlugins(const CommandLine& line);
 

@@ -1,5 +1,6 @@
 #include "host/prep/CellPipeline.h"
 
+#include "host/prep/ShowThrough.h"
 #include "host/prep/Workers.h"
 
 #include <algorithm>
@@ -97,23 +98,48 @@ OptimizedCell Reduce(CutFrame cut, const FramePrep* prep, uint64_t order) {
   return cell;
 }
 
+// The next source frame, from the look ahead when it was taken early.
+PreparedFrame TakeFrame(CellPipeline& cells) {
+  if (!cells.hasAhead) return TakePreparedFrame(*cells.frames);
+  cells.hasAhead = false;
+  return std::move(cells.ahead);
+}
+
+// What the frame after the one just drawn on the screen clears: where it is
+// transparent and the screen shows something, within `within` (the part
+// the frame just drawn covers, which alone can dispose it).
+ScreenRect ClearedByNext(CellPipeline& cells, const ScreenRect& within) {
+  if (!cells.onNothing || cells.made >= cells.total) return ScreenRect{};
+  cells.ahead = TakePreparedFrame(*cells.frames);
+  cells.hasAhead = true;
+  if (!cells.ahead.ok || !cells.ahead.holes) return ScreenRect{};
+  PlacedPicture next{&cells.ahead.picture, 0, 0, true};
+  if (!cells.place(cells.ahead.picture, next.x, next.y)) return ScreenRect{};
+  return Intersection(HolesOverShown(cells.screen, next), within);
+}
+
 // The next source frame, cut: its changed rectangle found and the screen
-// drawn on; the cell itself is left to a worker.
+// drawn on; the cell itself is left to a worker. Where the frame after it is
+// transparent over what the screen shows, the cell grows to cover that and
+// disposes to the background, and the screen is cleared there.
 CutFrame CutNext(CellPipeline& cells) {
   CutFrame cut;
   cut.copySource = !ScreenWaitsForKeeping(cells);
   OptimizedCell& cell = cut.cell;
-  PreparedFrame frame = TakePreparedFrame(*cells.frames);
+  PreparedFrame frame = TakeFrame(cells);
   if (!frame.ok) {
     cell.error = frame.error;
     return cut;
   }
   if (cells.made++ == 0) {
     cells.screen = StartViewerScreen(PlacedPicture{&frame.picture, 0, 0, frame.holes});
+    cells.onNothing = !HolesOfFirstFrame(frame.picture, frame.holes).mask.words.empty();
     cell.rect = ScreenRect{0, 0, frame.picture.width, frame.picture.height};
     cell.holes = frame.holes;
     cell.picture = std::move(frame.picture);
     cell.ok = true;
+    cell.disposes = ClearedByNext(cells, cell.rect).width > 0;
+    if (cell.disposes) ClearScreen(cells.screen);
     return cut;
   }
   PlacedPicture placed{&frame.picture, 0, 0, frame.holes};
@@ -121,7 +147,17 @@ CutFrame CutNext(CellPipeline& cells) {
     cell.error = "--optimize needs --x and --y as numbers";
     return cut;
   }
-  cell.rect = ChangedRect(cells.screen, placed, cut.changed);
+  ScreenRect rect = ChangedRect(cells.screen, placed, cut.changed);
+  DrawOnScreen(cells.screen, placed);
+  const ScreenRect cleared = ClearedByNext(cells, FrameArea(cells.screen, placed));
+  if (cleared.width > 0) {
+    const ScreenRect grown = Union(rect, cleared);
+    cut.changed = GrowChanged(cut.changed, rect, grown);
+    rect = grown;
+    cell.disposes = true;
+    ClearRect(cells.screen, rect);
+  }
+  cell.rect = rect;
   cell.ok = true;
   if (cell.rect.width == 0) {
     // A frame that changes nothing, yet is not the image before it again:
@@ -131,7 +167,8 @@ CutFrame CutNext(CellPipeline& cells) {
     cell.holes = true;
     return cut;
   }
-  DrawOnScreen(cells.screen, placed);
+  // The screen under a disposing cell is cleared before its keeping reads it.
+  if (cell.disposes) cut.copySource = true;
   cut.frame = std::move(frame.picture);
   cut.placed = PlacedPicture{nullptr, placed.x, placed.y, frame.holes};
   return cut;
@@ -217,6 +254,8 @@ void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell, const Sourc
     x0 = std::min(x0, band.x0), x1 = std::max(x1, band.x1), y0 = std::min(y0, band.y0), y1 = std::max(y1, band.y1);
   }
   if (x1 < 0) x0 = x1 = y0 = y1 = 0;
+  // A disposing cell clears its whole rectangle: it keeps it.
+  if (cell.disposes) return;
   const ScreenRect part{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
   CutPicture(picture, part);
   cell.rect = ScreenRect{cell.rect.x + x0, cell.rect.y + y0, part.width, part.height};
@@ -261,14 +300,16 @@ void Keep(CellPipeline& cells, OptimizedCell& cell, size_t order) {
   if (first) {
     cells.shown = StartViewerScreen(PlacedPicture{&cell.picture, 0, 0, cell.holes});
     cells.firstTable = FrameOneTableOf(cell.picture, cell.holes, cells.prep->colorLimit, cells.shareSameTable);
+    if (cell.disposes) ClearScreen(cells.shown);
   } else {
     // An exact cell is its own source (each row is read before it is written).
-    const SourceRows source = !cell.reduced                 ? RowsOf(cell.picture)
-                              : ScreenWaitsForKeeping(cells) ? RowsOf(cells.screen, cell.rect)
-                                                             : RowsOf(cell.source);
+    const SourceRows source = !cell.reduced                                  ? RowsOf(cell.picture)
+                              : ScreenWaitsForKeeping(cells) && !cell.disposes ? RowsOf(cells.screen, cell.rect)
+                                                                              : RowsOf(cell.source);
     KeepWhatIsShown(cells.shown, cell, source, order);
     cell.holes = cell.picture.hasHoles;
     DrawOnScreen(cells.shown, PlacedPicture{&cell.picture, cell.rect.x, cell.rect.y, cell.holes});
+    if (cell.disposes) ClearRect(cells.shown, cell.rect);
   }
   cell.source = HostPicture{};
 }

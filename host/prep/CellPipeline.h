@@ -24,6 +24,10 @@ struct OptimizedCell {
   bool holes = false;
   bool reduced = false;  // its colours did not fit and were reduced
   ScreenRect rect;      // where it goes on the screen; frame 1 covers it from (0, 0)
+  // The cell disposes to the background: the frame after it is transparent
+  // where this one leaves something shown, and a viewer must clear it first.
+  // Its rectangle covers what the next frame clears.
+  bool disposes = false;
   HostPicture source;   // the cell before its colours were reduced, unless the screen under it has them
 };
 
@@ -41,6 +45,13 @@ struct CellPipeline {
   size_t depth = 1;  // cells cut ahead of the one taken last
   size_t reducing = 1;  // cells reduced at once, at most
   size_t made = 0;   // cells cut so far (the thread's)
+  // Frame 1 is a shape on nothing (it has transparent pixels): a later
+  // frame's transparent pixels are transparent too, where a frame of an
+  // opaque frame 1 shows what is there (the thread's).
+  bool onNothing = false;
+  // The frame after the one being cut, taken early to see what it clears (the thread's).
+  PreparedFrame ahead;
+  bool hasAhead = false;
   // The source frames as a viewer would show them (the thread's; read by the
   // keeping while the cutting waits for a cell to be kept, see CellPipeline.cpp).
   ViewerScreen screen;

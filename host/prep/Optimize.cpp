@@ -58,6 +58,59 @@ ViewerScreen StartViewerScreen(const PlacedPicture& frame1) {
   return screen;
 }
 
+ScreenRect HolesOverShown(const ViewerScreen& screen, const PlacedPicture& frame) {
+  if (!frame.holes) return ScreenRect{};
+  const ScreenRect area = OnScreen(screen, frame);
+  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+  for (int32_t sy = area.y; sy < area.y + area.height; ++sy) {
+    const uint8_t* row = PixelAt(*frame.picture, area.x - frame.x, sy - frame.y);
+    const size_t screenRow = size_t(sy) * size_t(screen.width) + size_t(area.x);
+    for (int32_t k = 0; k < area.width; ++k) {
+      if (!IsHole(frame, row + 3 * size_t(k)) || !Drawn(screen, screenRow + size_t(k))) continue;
+      x0 = std::min(x0, area.x + k), x1 = std::max(x1, area.x + k);
+      y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+    }
+  }
+  if (x1 < 0) return ScreenRect{};
+  return ScreenRect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+ScreenRect FrameArea(const ViewerScreen& screen, const PlacedPicture& frame) { return OnScreen(screen, frame); }
+
+ScreenRect Union(const ScreenRect& a, const ScreenRect& b) {
+  if (a.width <= 0 || a.height <= 0) return b;
+  if (b.width <= 0 || b.height <= 0) return a;
+  const int32_t x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int32_t x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+  return ScreenRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+ScreenRect Intersection(const ScreenRect& a, const ScreenRect& b) {
+  const int32_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int32_t x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  if (x1 <= x0 || y1 <= y0) return ScreenRect{};
+  return ScreenRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelBits GrowChanged(const PixelBits& changed, const ScreenRect& from, const ScreenRect& to) {
+  PixelBits grown = ClearBits(size_t(to.width) * size_t(to.height));
+  for (int32_t y = 0; y < from.height && from.width > 0; ++y)
+    for (int32_t x = 0; x < from.width; ++x)
+      if (BitAt(changed, size_t(y) * size_t(from.width) + size_t(x)))
+        SetBit(grown, size_t(from.y - to.y + y) * size_t(to.width) + size_t(from.x - to.x + x));
+  return grown;
+}
+
+void ClearRect(ViewerScreen& screen, const ScreenRect& rect) {
+  for (int32_t y = rect.y; y < rect.y + rect.height; ++y)
+    for (int32_t x = rect.x; x < rect.x + rect.width; ++x) {
+      const size_t i = size_t(y) * size_t(screen.width) + size_t(x);
+      screen.drawn.words[i >> 6] &= ~(uint64_t(1) << (i & 63));
+    }
+}
+
+void ClearScreen(ViewerScreen& screen) { screen.drawn = ClearBits(size_t(screen.width) * size_t(screen.height)); }
+
 ScreenRect ChangedRect(const ViewerScreen& screen, const PlacedPicture& frame, PixelBits& changed) {
   const ScreenRect area = OnScreen(screen, frame);
   // Which pixels change is found for the whole part on the screen, then cut

@@ -56,6 +56,27 @@ HostPicture ChangedCell(HostPicture frame, const PlacedPicture& at, const PixelB
 // nothing take the transparent colour.
 void MakeUnchangedHoles(HostPicture& context, const PixelBits& changed);
 
+// The smallest rectangle around the pixels where `frame` is transparent and
+// the screen shows something: drawn over it, the viewer would keep what is
+// there, not show the frame's transparency. Width 0 when there are none.
+ScreenRect HolesOverShown(const ViewerScreen& screen, const PlacedPicture& frame);
+
+// The part of the screen that `frame` lies on.
+ScreenRect FrameArea(const ViewerScreen& screen, const PlacedPicture& frame);
+
+// The smallest rectangle holding both (either may be empty), and the part
+// of `a` inside `b`.
+ScreenRect Union(const ScreenRect& a, const ScreenRect& b);
+ScreenRect Intersection(const ScreenRect& a, const ScreenRect& b);
+
+// ChangedRect's bits of `from` for the larger rectangle `to`, which holds it.
+PixelBits GrowChanged(const PixelBits& changed, const ScreenRect& from, const ScreenRect& to);
+
+// Nothing drawn in `rect` (or on the whole screen): what a viewer shows after
+// a frame there disposed to the background.
+void ClearRect(ViewerScreen& screen, const ScreenRect& rect);
+void ClearScreen(ViewerScreen& screen);
+
 // Draws `frame` on the screen, as the viewer does.
 void DrawOnScreen(ViewerScreen& screen, const PlacedPicture& frame);
 

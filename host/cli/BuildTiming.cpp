@@ -1,0 +1,66 @@
+#include "host/cli/BuildTiming.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "host/call/FieldScript.h"
+#include "plugin/Limits.h"
+
+const long long kLongestDelayMs = kMaxDelayMs;
+
+namespace {
+
+// The hundredth nearest `ms`, in milliseconds.
+long long OnHundredths(double ms) { return std::llround(ms / 10.0) * 10; }
+
+std::string RateNote(const char* given, double imageMs) {
+  const long long low = (long long)(imageMs / 10.0) * 10, high = low + 10;
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "note: %s: a frame shows for %.4g ms, which is not a whole number of hundredths of a second (what a "
+                "GIF stores), so delays of %lld and %lld ms alternate to keep the rate",
+                given, imageMs, low, high);
+  return text;
+}
+
+}  // namespace
+
+FrameTiming TimingOf(std::optional<int> fps, const std::optional<std::string>& delay, std::optional<int> makerFps) {
+  FrameTiming timing;
+  long long ms = 0;
+  if (fps) {
+    timing.imageMs = 1000.0 / *fps;
+    timing.typed = true;
+    if (std::fmod(timing.imageMs, 10.0) != 0) timing.note = RateNote(("--fps " + std::to_string(*fps)).c_str(), timing.imageMs);
+  } else if (delay) {
+    // Text that is not a number is typed as it is, for the dialog to refuse.
+    timing.typed = makerFps && LeadingNumber(*delay, ms) && ms >= 0;
+    if (timing.typed) {
+      timing.imageMs = double(ms);
+      if (ms % 10 != 0 && ms >= 10) timing.note = RateNote(("--delay " + *delay).c_str(), timing.imageMs);
+    }
+  } else if (makerFps) {
+    timing.imageMs = 1000.0 / *makerFps;
+    timing.typed = true;
+  }
+  return timing;
+}
+
+std::vector<FrameRun> TimedRuns(const std::vector<FrameRun>& runs, const FrameTiming& timing) {
+  std::vector<FrameRun> timed;
+  const double ms = timing.imageMs;
+  // The part of a run a frame can show; a part's rounded delay may pass the
+  // longest by up to half a hundredth, which the field's limit takes off.
+  const size_t most = ms <= 0 ? SIZE_MAX : size_t(std::max(1.0, std::floor(double(kLongestDelayMs) / ms)));
+  for (const FrameRun& run : runs)
+    for (size_t done = 0; done < run.count; done += most) {
+      FrameRun part{run.first + done, std::min(most, run.count - done), 0};
+      part.delayMs = std::min(kLongestDelayMs, OnHundredths(double(part.first + part.count) * ms) -
+                                                   OnHundredths(double(part.first) * ms));
+      timed.push_back(part);
+    }
+  return timed;
+}
+
+std::string DelayText(long long ms) { return std::to_string(std::min(ms, kLongestDelayMs)); }
