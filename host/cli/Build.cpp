@@ -501,7 +501,9 @@ int WriteFinishedGif(const CommandLine& line, const BuildPlan& plan, const std::
   (void)firstDisposes;
   std::vector<uint8_t> gif;
   std::string error;
-  if (runs.size() != 1 || !FinishGif(runs[0], gif, options, error)) {
+  if (!line.host.build.finish)
+    gif = runs[0];
+  else if (runs.size() != 1 || !FinishGif(runs[0], gif, options, error)) {
     Say(error);
     return kExitRefused;
   }
@@ -514,7 +516,7 @@ int WriteFinishedGif(const CommandLine& line, const BuildPlan& plan, const std::
   std::fprintf(stderr, "%s\n", GifWriteErrorText(written));
   ReportedAction failed;
   failed.message = written == GifWriteError::FileNotOpen ? ActionMessage::kGifNotOpen : ActionMessage::kGifIo;
-  for (const std::string& hint : MessageHints({failed}, line.command, plan.fields)) Note(line.host, hint);
+  for (const std::string& hint : MessageHints({failed}, line.command, plan.fields)) Say(hint);
   return kExitRefused;
 }
 
@@ -538,6 +540,11 @@ int MakeAnimation(const CommandLine& line, BuildPlan& plan, const FramePrep& pre
     Say("build --plain takes 2 to 99 frames (a GIF made by the plug-ins has 2 to 99 frames); the " +
         std::to_string(plan.images.size()) + " images given make " + std::to_string(count) + " frames" +
         FrameCountHint(count));
+    return kExitUsage;
+  }
+  if (count > kMaxBuildImages && !line.host.build.finish) {
+    Say("--no-finish leaves the plug-ins' own GIF, of 2 to 99 frames; the " + std::to_string(plan.images.size()) +
+        " images given make " + std::to_string(count) + " frames");
     return kExitUsage;
   }
   calls.total = count;
@@ -632,7 +639,7 @@ int RunBuild(const CommandLine& line) {
     std::fprintf(stderr, "%s\n", Refusal(ActionMessage::kGifFileNameInvalid).text.c_str());
     ReportedAction refusedName;
     refusedName.message = ActionMessage::kGifFileNameInvalid;
-    for (const std::string& hint : MessageHints({refusedName}, line.command, plan.fields)) Note(line.host, hint);
+    for (const std::string& hint : MessageHints({refusedName}, line.command, plan.fields)) Say(hint);
     return kExitRefused;
   }
   if (!SurveyImages(line, plan)) return kExitUsage;

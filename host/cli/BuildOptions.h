@@ -17,6 +17,7 @@ struct BuildOptions {
   QualitySettings quality;    // --quality, --dither, --shared-palette
   bool optimize = false;      // --optimize: the maker's preparation, said outright
   bool plain = false;         // --plain
+  bool finish = true;         // --no-finish: the maker's GIF as the plug-ins wrote it
   std::optional<int> fps;     // --fps
   bool resize = false;        // --resize or --scale given
   ResizeSettings size;

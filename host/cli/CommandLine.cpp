@@ -272,6 +272,10 @@ void AddBuildOptions(CLI::App* app, BuildOptions& build, Options& raw) {
                 "the plug-ins' own GIF: every image whole through the dialogs, their own defaults (1000 ms a "
                 "frame), no preparation or finishing; 2 to 99 images")
       ->group(group);
+  app->add_flag("--no-finish{false}", build.finish,
+                "leave the GIF as the plug-ins wrote it from the prepared frames, to compare with the finished one "
+                "(at most 99 frames)")
+      ->group(group);
   app->add_option("--fps", raw.fps, "frames per second: the delay is 1000/N ms, to the nearest 10 ms a GIF stores")
       ->type_name("N")
       ->check(CLI::Validator(

@@ -79,7 +79,8 @@ int Report(const EffectOutcome& outcome, const HostOptions& host, bool printMess
 
 int Told(const EffectOutcome& outcome, const CommandLine& line, const FieldOptions& fields) {
   const int status = Report(outcome, line.host);
-  for (const std::string& hint : MessageHints(outcome.actions, line.command, fields)) Note(line.host, hint);
+  // What a refusal means here is said even with -q.
+  for (const std::string& hint : MessageHints(outcome.actions, line.command, fields)) Say(hint);
   return status;
 }
 

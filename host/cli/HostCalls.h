@@ -40,7 +40,8 @@ const LoadedPlugin* Load(const char* fileName);
 // diagnostics after it, and gives the exit status: done only when OK closed
 // the dialog and no message box was shown.
 int Report(const EffectOutcome& outcome, const HostOptions& host, bool printMessages = true);
-// Report, and after the messages the host's notes on what they mean here.
+// Report, and after the messages the host's notes on what they mean here
+// (said even with -q, as the messages are).
 int Told(const EffectOutcome& outcome, const CommandLine& line, const FieldOptions& fields);
 
 // The placement with the picture's own transparent colour.

@@ -1,6 +1,7 @@
 // agif build's own work on the images (quality colours, --optimize, --fps,
 // resizing, folders) and the command line's notes, through the real binary;
 // every GIF decoded by giflib and composited as a viewer shows it.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -143,6 +144,17 @@ std::vector<uint8_t> RgbOf(const Picture& p) {
   return rgb;
 }
 
+// The picture as a viewer of the image itself shows it: 0xRRGGBB, kNoPixel
+// where it is transparent (alpha below 128).
+std::vector<uint32_t> ShownOf(const Picture& p) {
+  std::vector<uint32_t> shown;
+  for (size_t i = 0; i + size_t(p.channels) - 1 < p.samples.size(); i += size_t(p.channels)) {
+    const uint8_t* q = p.samples.data() + i;
+    shown.push_back(p.channels == 4 && q[3] < 128 ? kNoPixel : uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2]);
+  }
+  return shown;
+}
+
 double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   double sum = 0;
   for (size_t i = 0; i < a.size(); ++i) sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
@@ -177,7 +189,10 @@ struct BuildTest : ::testing::Test {
   }
   AgifRun Build(const std::string& out, std::vector<std::string> options, const std::vector<std::string>& images,
                 const std::vector<std::string>& env = {}) {
-    std::vector<std::string> args = {"build", "-q", "-o", out};
+    // Without -q, which silences the notes too (no bar is drawn on a file).
+    std::vector<std::string> args = {"build", "-o", out};
+    // The host's work on whole frames is that of --plain; --optimize is the maker's.
+    if (std::find(options.begin(), options.end(), "--optimize") == options.end()) args.push_back("--plain");
     args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), images.begin(), images.end());
     return RunAgif(dir.path, args, env);
@@ -354,7 +369,14 @@ TEST_F(BuildTest, OptimizedFramesShowWhatTheFullFramesShow) {
     std::vector<std::vector<uint32_t>> expected = Timeline(a, 10), got = Timeline(b, 10);
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_TRUE(Timeline(w, 10) == expected);
-    if (ColoursFit(c.frames)) {
+    const std::vector<uint32_t> first = ShownOf(c.frames[0]);
+    if (std::count(first.begin(), first.end(), kNoPixel) > 0) {
+      // A shape on nothing: each frame shows its source, transparency and all,
+      // where the plug-ins' own frames leave every earlier ring in view.
+      ASSERT_EQ(b.composed.size(), c.frames.size());
+      for (size_t i = 0; i < c.frames.size(); ++i) EXPECT_TRUE(b.composed[i] == ShownOf(c.frames[i])) << "frame " << i + 1;
+      EXPECT_FALSE(a.composed[2] == ShownOf(c.frames[2]));
+    } else if (ColoursFit(c.frames)) {
       for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == expected[i]) << "frame " << i + 1;
     } else {
       ASSERT_EQ(got.size(), c.frames.size());
@@ -437,13 +459,16 @@ TEST_F(BuildTest, FramesThatChangeNothingLengthenTheFrameBefore) {
   EXPECT_TRUE(slowGif.composed[2] == slowGif.composed[1]);
   EXPECT_EQ(slowGif.frames[2].width * slowGif.frames[2].height, 1);
 
-  // Six images that are one picture make one frame, and a GIF needs two.
+  // Six images that are one picture make one frame, and a GIF needs two:
+  // the picture, then one pixel that changes nothing, the time shared.
   std::vector<std::string> same = Write("s", std::vector<Picture>(6, TerminalFrame(1)));
-  AgifRun one = Build("one.gif", {"--optimize"}, same);
-  EXPECT_EQ(one.status, 2);
-  EXPECT_NE(one.err.find("the 6 images given make 1 frame; for a picture that stays, give the image twice"),
-            std::string::npos)
-      << one.err;
+  AgifRun one = Build("one.gif", {"--optimize", "--delay", "100"}, same);
+  EXPECT_EQ(one.status, 0) << one.err;
+  DecodedGif oneGif = Decode("one.gif");
+  ASSERT_TRUE(oneGif.ok) << oneGif.error;
+  EXPECT_EQ(Delays(oneGif), (std::vector<int>{50, 10}));
+  ASSERT_EQ(oneGif.composed.size(), 2u);
+  EXPECT_TRUE(oneGif.composed[1] == oneGif.composed[0]);
   for (const std::vector<std::string>& conflict :
        {std::vector<std::string>{"--expand"}, {"--dispose", "background"}, {"--size-w", "10"},
         {"--palette", "p", "--transparent-index", "3"}}) {
@@ -502,7 +527,8 @@ TEST_F(BuildTest, FpsResizeAndFolders) {
     const char* says;  // in the error output, or ""
   } cases[] = {
       {{"--fps", "25"}, 0, 4, 24, 16, ""},
-      {{"--fps", "30"}, 0, 3, 24, 16, "--fps 30: a frame shows for 30 ms, so the animation runs at 33.33 frames a second"},
+      // 33.3 ms a frame: frames start at 0, 30, 70, 100 ms.
+      {{"--fps", "30"}, 0, 4, 24, 16, ""},
       {{"--fps", "30", "--delay", "50"}, 2, 0, 0, 0, "--fps and --delay"},
       {{"--resize", "12x8"}, 0, 100, 12, 8, ""},
       {{"--scale", "1.5"}, 0, 100, 36, 24, ""},
@@ -582,8 +608,12 @@ TEST_F(BuildTest, HolesComeFromAlphaOnly) {
     // The opaque magenta pixel is a colour, the pixels with alpha 0 are holes.
     EXPECT_EQ(first[size_t(scale) * size_t(gif.width) + size_t(scale)], 0xFF00FFu);
     EXPECT_EQ(first[0], kNoPixel);
-    // The ring moved over nothing: frame 1's ring stays in view, and that is told.
-    EXPECT_NE(run.err.find("frame 2 (s2.png) is transparent where frame 1 is not"), std::string::npos) << run.err;
+    // The ring moved over nothing: in the plug-ins' own GIF frame 1's ring
+    // stays in view, and that is told; the maker clears it.
+    const bool maker = options.size() == 1;
+    EXPECT_EQ(run.err.find("frame 2 (s2.png) is transparent where frame 1 is not") != std::string::npos, !maker)
+        << run.err;
+    if (maker) EXPECT_TRUE(gif.composed[1] == ShownOf(frames[1]));
   }
   // Over a background of its own, the frame's holes show that background, as meant: no note.
   AgifRun over = Build("over.gif", {}, Write("b", {PhotoFrame(24, 16, 0), SpriteFrame(2)}));

@@ -119,7 +119,7 @@ TEST_F(AgifTest, MotionRefusals) {
 TEST_F(AgifTest, SeparateCallsMakeTheSameGifAsOneBuild) {
   std::vector<std::string> frames = {Frame("1.png", 1, 1), Frame("2.png", 9, 5, kYellow), Frame("3.png", 18, 10)};
   const std::vector<std::string> fields = {"--delay", "150", "--max-colors", "64"};
-  std::vector<std::string> build = {"build", "-o", "built.gif", "--loops", "2", "--gif-comment", "hello"};
+  std::vector<std::string> build = {"build", "--plain", "-o", "built.gif", "--loops", "2", "--gif-comment", "hello"};
   build.insert(build.end(), fields.begin(), fields.end());
   build.insert(build.end(), frames.begin(), frames.end());
   AgifRun built = Agif(build);
@@ -176,7 +176,7 @@ TEST_F(AgifTest, BuildAddsAFullyCroppedFrameAgainWithoutAutoCrop) {
 
   // Kept on the screen, the full frame 2 may show anything, as far as the
   // viewer knows: frame 3 paints the whole screen again.
-  AgifRun kept = Agif({"build", "-o", "kept.gif", first, first, "3.png"});
+  AgifRun kept = Agif({"build", "--plain", "-o", "kept.gif", first, first, "3.png"});
   EXPECT_EQ(kept.status, 0) << kept.err;
   DecodedGif keptGif = DecodeGifFile(dir / "kept.gif");
   ASSERT_TRUE(keptGif.ok) << keptGif.error;
@@ -189,9 +189,10 @@ TEST_F(AgifTest, BuildNeedsTwoToNinetyNineReadableImages) {
   std::string a = Frame("a.png", 0, 0);
   AgifRun one = Agif({"build", "-o", "x.gif", a});
   EXPECT_EQ(one.status, 2);
-  EXPECT_NE(one.err.find("build takes 2 to 99 images"), std::string::npos) << one.err;
+  EXPECT_NE(one.err.find("build takes 2 or more images"), std::string::npos) << one.err;
+  // The plug-ins' own GIF has at most 99 frames.
   AgifRun hundred = Agif([&] {
-    std::vector<std::string> args = {"build", "-o", "x.gif"};
+    std::vector<std::string> args = {"build", "--plain", "-o", "x.gif"};
     args.insert(args.end(), 100, a);
     return args;
   }());

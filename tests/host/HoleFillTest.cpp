@@ -78,7 +78,8 @@ std::vector<size_t> CodedBytes(const std::string& path) {
 // Three bands: frame 1 of every case.
 uint32_t Bands(int, int y) { return y < 5 ? kRed : y < 10 ? kGreen : kBlue; }
 
-// What `agif build --optimize` stores for frame 2 costs what CellBytes says:
+// What the plug-in stores for frame 2 of `agif build --optimize` (before the
+// GIF is finished) costs what CellBytes says:
 // its local table, if it has one, and its coded pixels.
 TEST(HoleFillTest, CellBytesAreWhatThePluginWrites) {
   const struct {
@@ -104,7 +105,7 @@ TEST(HoleFillTest, CellBytesAreWhatThePluginWrites) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(dir / "f2.png", PngOf(PictureOf(24, 16, c.second)));
-    AgifRun run = RunAgif(dir.path, {"build", "-q", "-o", "out.gif", "--optimize", "f1.png", "f2.png"});
+    AgifRun run = RunAgif(dir.path, {"build", "-q", "-o", "out.gif", "--optimize", "--no-finish", "f1.png", "f2.png"});
     ASSERT_EQ(run.status, 0) << run.err;
     DecodedGif gif = DecodeGifFile(dir / "out.gif");
     ASSERT_TRUE(gif.ok) << gif.error;
