@@ -82,9 +82,12 @@ bool FinishGifRuns(const std::vector<std::vector<uint8_t>>& runs, std::vector<ui
     }
     GifRecords& records = reader.records;
     if (k == 0) {
-      screen = records;
-      screen.frames.clear();
-      screen.after.clear();
+      screen.width = records.width;
+      screen.height = records.height;
+      screen.colorResolution = records.colorResolution;
+      screen.aspect = records.aspect;
+      screen.hasBackground = records.hasBackground;
+      screen.background = records.background;
       if (runs.size() > 1) shown = EmptyScreen(screen.width, screen.height);
     } else if (records.width != screen.width || records.height != screen.height) {
       error = "The GIF" + RunName(reader, k) + " cannot be joined: its screen is " + std::to_string(records.width) +
