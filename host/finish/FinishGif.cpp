@@ -27,7 +27,8 @@ struct RunReader {
 };
 
 std::string RunName(const RunReader& reader, size_t k) {
-  return reader.runs.size() == 1 ? "" : " (run " + std::to_string(k + 1) + " of " + std::to_string(reader.runs.size()) + ")";
+  return reader.runs.size() == 1 ? ""
+                                 : " (run " + std::to_string(k + 1) + " of " + std::to_string(reader.runs.size()) + ")";
 }
 
 GifReadResult Read(RunReader& reader, size_t k, std::string& error) {
@@ -39,7 +40,8 @@ GifReadResult Read(RunReader& reader, size_t k, std::string& error) {
   if (result != GifReadResult::Read) return result;
   GifRecordFrame& first = reader.records.frames.front();
   if (k > 0) DropFileBlocks(first, reader.options.gifComment);
-  if (reader.options.firstFrameDisposal && SetDisposal(first, *reader.options.firstFrameDisposal)) reader.changed = true;
+  if (reader.options.firstFrameDisposal && SetDisposal(first, *reader.options.firstFrameDisposal))
+    reader.changed = true;
   if (k < reader.trimmed.size() && reader.trimmed[k]) first = *reader.trimmed[k];
   reader.held = k;
   return GifReadResult::Read;

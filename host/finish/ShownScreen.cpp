@@ -21,9 +21,11 @@ void Show(const GifRecordFrame& f, ShownScreen& screen) {
   std::vector<uint32_t> under;  // what the frame covers, for disposal to previous
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
-      uint32_t& shown = screen.pixels[static_cast<size_t>(y) * static_cast<size_t>(screen.width) + static_cast<size_t>(x)];
+      uint32_t& shown =
+          screen.pixels[static_cast<size_t>(y) * static_cast<size_t>(screen.width) + static_cast<size_t>(x)];
       if (disposal == 3) under.push_back(shown);
-      const int p = f.pixels[static_cast<size_t>(y - f.top) * static_cast<size_t>(f.width) + static_cast<size_t>(x - f.left)];
+      const int p =
+          f.pixels[static_cast<size_t>(y - f.top) * static_cast<size_t>(f.width) + static_cast<size_t>(x - f.left)];
       if (p != f.transparent && static_cast<size_t>(p) < f.colors.size()) shown = f.colors[static_cast<size_t>(p)];
     }
   if (disposal == 2 || disposal == 3) {

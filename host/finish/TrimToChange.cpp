@@ -31,14 +31,16 @@ GifRecordFrame Cut(const GifRecordFrame& f, const Box& box, PixelAt pixelAt) {
 bool TrimToChange(GifRecordFrame& f, const ShownScreen& shown) {
   if (shown.lastDisposal > 1 || DisposalOf(f) > 1) return false;
   if (f.left < 0 || f.top < 0 || f.left + f.width > shown.width || f.top + f.height > shown.height) return false;
-  const auto at = [&](int x, int y) { return static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x); };
+  const auto at = [&](int x, int y) {
+    return static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x);
+  };
   std::vector<bool> same(f.pixels.size(), false);  // shows what is already there
-  std::vector<bool> used(256, false);               // indices of opaque pixels
+  std::vector<bool> used(256, false);              // indices of opaque pixels
   Box box;
   for (int y = 0; y < f.height; ++y)
     for (int x = 0; x < f.width; ++x) {
-      const uint32_t before =
-          shown.pixels[static_cast<size_t>(f.top + y) * static_cast<size_t>(shown.width) + static_cast<size_t>(f.left + x)];
+      const uint32_t before = shown.pixels[static_cast<size_t>(f.top + y) * static_cast<size_t>(shown.width) +
+                                           static_cast<size_t>(f.left + x)];
       const int p = f.pixels[at(x, y)];
       if (p == f.transparent) {
         if (before != kNothingShown) return false;
@@ -63,9 +65,8 @@ bool TrimToChange(GifRecordFrame& f, const ShownScreen& shown) {
   for (size_t i = 0; clear == -1 && i < used.size(); ++i)
     if (!used[i]) clear = static_cast<int>(i);
   if (clear != -1) {
-    GifRecordFrame holed = Cut(f, box, [&](int x, int y) {
-      return static_cast<uint8_t>(same[at(x, y)] ? clear : f.pixels[at(x, y)]);
-    });
+    GifRecordFrame holed =
+        Cut(f, box, [&](int x, int y) { return static_cast<uint8_t>(same[at(x, y)] ? clear : f.pixels[at(x, y)]); });
     if (!holed.hasControl) {
       holed.hasControl = true;
       holed.controlFlags = 0;
