@@ -1,28 +1,136 @@
 #include "host/finish/FinishGif.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/finish/FirstFrameOfRun.h"
 #include "host/finish/ReadGifRecords.h"
+#include "host/finish/ShownScreen.h"
 #include "host/finish/TableChoice.h"
+#include "host/finish/TrimToChange.h"
 #include "host/finish/WriteFinished.h"
 
-bool FinishGif(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, const FinishOptions& /*options*/,
-               std::string& error) {
+namespace {
+
+// The runs read one at a time, each as it goes into the joined GIF. The
+// passes read each run again (giflib decodes fast) rather than hold them all;
+// the run read last is kept, so one run is read once.
+struct RunReader {
+  const std::vector<std::vector<uint8_t>>& runs;
+  const FinishOptions& options;
+  std::vector<std::optional<GifRecordFrame>> trimmed;  // a later run's first frame, as the first pass trimmed it
+  bool changed = false;                                // the options changed a frame
+  size_t held = SIZE_MAX;
   GifRecords records;
+};
+
+std::string RunName(const RunReader& reader, size_t k) {
+  return reader.runs.size() == 1 ? ""
+                                 : " (run " + std::to_string(k + 1) + " of " + std::to_string(reader.runs.size()) + ")";
+}
+
+GifReadResult Read(RunReader& reader, size_t k, std::string& error) {
+  if (reader.held == k) return GifReadResult::Read;
+  reader.held = SIZE_MAX;
   std::string readError;
-  switch (ReadGifRecords(in, records, readError)) {
-    case GifReadResult::Unreadable:
-      error = "The GIF could not be read: " + readError;
-      return false;
-    case GifReadResult::Kept:
-      out = in;
-      return true;
-    case GifReadResult::Read:
-      break;
+  const GifReadResult result = ReadGifRecords(reader.runs[k], reader.records, readError);
+  if (result == GifReadResult::Unreadable) error = "The GIF could not be read" + RunName(reader, k) + ": " + readError;
+  if (result != GifReadResult::Read) return result;
+  GifRecordFrame& first = reader.records.frames.front();
+  if (k > 0) DropFileBlocks(first, reader.options.gifComment);
+  if (reader.options.firstFrameDisposal && SetDisposal(first, *reader.options.firstFrameDisposal))
+    reader.changed = true;
+  if (k < reader.trimmed.size() && reader.trimmed[k]) first = *reader.trimmed[k];
+  reader.held = k;
+  return GifReadResult::Read;
+}
+
+}  // namespace
+
+bool FinishGif(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, const FinishOptions& options,
+               std::string& error) {
+  return FinishGifRuns({in}, out, options, error);
+}
+
+bool FinishGifRuns(const std::vector<std::vector<uint8_t>>& runs, std::vector<uint8_t>& out,
+                   const FinishOptions& options, std::string& error) {
+  if (runs.empty()) {
+    error = "There are no GIFs to join.";
+    return false;
   }
-  std::vector<uint8_t> finished = WriteFinished(records, ChooseTables(records));
-  // Never larger than what came in.
-  if (finished.size() < in.size())
-    out = std::move(finished);
+  RunReader reader{runs, options, {}, false, SIZE_MAX, {}};
+  reader.trimmed.resize(runs.size());
+
+  // First pass: each frame's colours, and a later run's first frame trimmed
+  // over the screen the runs before it leave.
+  GifRecords screen;
+  std::vector<FrameColors> colors;
+  ShownScreen shown;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    switch (Read(reader, k, error)) {
+      case GifReadResult::Unreadable:
+        return false;
+      case GifReadResult::Kept:
+        if (runs.size() == 1) {
+          out = runs.front();
+          return true;
+        }
+        error = "The GIF" + RunName(reader, k) + " cannot be joined: it is interlaced or has no frames or colours.";
+        return false;
+      case GifReadResult::Read:
+        break;
+    }
+    GifRecords& records = reader.records;
+    if (k == 0) {
+      screen.width = records.width;
+      screen.height = records.height;
+      screen.colorResolution = records.colorResolution;
+      screen.aspect = records.aspect;
+      screen.hasBackground = records.hasBackground;
+      screen.background = records.background;
+      if (runs.size() > 1) shown = EmptyScreen(screen.width, screen.height);
+    } else if (records.width != screen.width || records.height != screen.height) {
+      error = "The GIF" + RunName(reader, k) + " cannot be joined: its screen is " + std::to_string(records.width) +
+              "x" + std::to_string(records.height) + ", the first run's " + std::to_string(screen.width) + "x" +
+              std::to_string(screen.height) + ".";
+      return false;
+    }
+    if (k > 0 && TrimToChange(records.frames.front(), shown)) reader.trimmed[k] = records.frames.front();
+    for (const GifRecordFrame& f : records.frames) {
+      colors.push_back(ColorsOf(f));
+      if (runs.size() > 1) Show(f, shown);
+    }
+  }
+  shown = ShownScreen{};
+
+  // Second pass: every frame coded each way on every global table tried.
+  std::vector<TableTally> tallies = StartTallies(colors, screen);
+  colors.clear();
+  for (size_t k = 0; k < runs.size(); ++k) {
+    if (Read(reader, k, error) != GifReadResult::Read) return false;
+    for (const GifRecordFrame& f : reader.records.frames) TallyFrame(f, tallies);
+  }
+
+  // Last pass: each frame coded the way the cheapest table chose, and written.
+  const TableTally& best = BestTally(tallies);
+  std::vector<uint8_t> finished;
+  WriteHead(screen, best.global, finished);
+  size_t frame = 0;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    if (Read(reader, k, error) != GifReadResult::Read) return false;
+    for (const GifRecordFrame& f : reader.records.frames)
+      WriteFrame(f, CodeFrame(f, best.global, best.onGlobal[frame++]), finished);
+    WriteExtensions(reader.records.after, finished);
+  }
+  WriteTrailer(finished);
+
+  // One GIF is never made larger unless the options asked for a change; runs
+  // joined have no GIF of all their frames to fall back on.
+  if (runs.size() == 1 && !reader.changed && finished.size() >= runs.front().size())
+    out = runs.front();
   else
-    out = in;
+    out = std::move(finished);
   return true;
 }

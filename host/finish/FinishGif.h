@@ -1,19 +1,41 @@
-// Finishing a GIF the plug-ins wrote: the same frames as a viewer shows them,
+// Finishing GIFs the plug-ins wrote: the same frames as a viewer shows them,
 // in a file no larger, usually smaller (one global colour table where the
 // colours fit, local tables only where cheaper, every image coded again).
 // Everything else stays: screen, background, looping, comments, every
-// frame's timing, disposal, place and transparency.
+// frame's timing, disposal, place and transparency; but for what the options
+// ask.
+//
+// Several runs of frames, each a GIF the plug-ins wrote (they store at most
+// 99 frames a file), are joined into one: the frames of every run in order.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-// Nothing to choose yet; joining runs and sprite disposal will add theirs.
-struct FinishOptions {};
+struct FinishOptions {
+  // The disposal set on the first frame of every run (2: restore to
+  // background), which Add Still cannot set: a sprite moving over
+  // transparency needs every frame cleared.
+  std::optional<int> firstFrameDisposal;
+  // The GIF comment the plug-ins were given ("" for none). Every run carries
+  // it before its first frame; the joined GIF keeps the first run's only.
+  std::string gifComment;
+};
 
 // True with `out` the finished GIF, or `in` itself when finishing would not
-// make it smaller or the GIF is one the finisher leaves (interlaced frames,
-// no frames). False with `error` set when giflib cannot read `in`.
+// make it smaller (and the options change nothing) or the GIF is one the
+// finisher leaves (interlaced frames, no frames). False with `error` set when
+// giflib cannot read `in`.
 bool FinishGif(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, const FinishOptions& options,
                std::string& error);
+
+// The runs joined and finished: header, screen, looping block and GIF comment
+// from the first run; the global table chosen over every frame of every run;
+// a later run's first frame trimmed to what it changes where that is
+// lossless. One run is FinishGif. Frames are held a run at a time. False with
+// `error` set when a run cannot be read, is one the finisher leaves, or its
+// screen differs from the first run's.
+bool FinishGifRuns(const std::vector<std::vector<uint8_t>>& runs, std::vector<uint8_t>& out,
+                   const FinishOptions& options, std::string& error);

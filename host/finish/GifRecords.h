@@ -1,6 +1,6 @@
 // A GIF as the finisher holds it between reading and writing: the screen, the
 // blocks in their order, and each frame's pixels with the table they index.
-// Later steps (joining runs, sprite disposal) work on these records.
+// Joining runs works on these records, a run at a time.
 #pragma once
 
 #include <cstdint>

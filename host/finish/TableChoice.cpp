@@ -10,24 +10,6 @@ namespace {
 
 constexpr size_t kMaxColors = 256;
 
-// The colours a frame's opaque pixels show, in the order of their indices,
-// each once, and the indices that show them.
-struct FrameColors {
-  std::vector<uint32_t> colors;
-  std::vector<bool> usedIndex;  // 256 flags
-};
-
-FrameColors ColorsOf(const GifRecordFrame& f) {
-  FrameColors fc;
-  fc.usedIndex.assign(kMaxColors, false);
-  for (uint8_t p : f.pixels)
-    if (static_cast<int>(p) != f.transparent) fc.usedIndex[p] = true;
-  std::unordered_set<uint32_t> seen;
-  for (size_t i = 0; i < kMaxColors; ++i)
-    if (fc.usedIndex[i] && seen.insert(f.colors[i]).second) fc.colors.push_back(f.colors[i]);
-  return fc;
-}
-
 int CodeSizeFor(int bits) { return bits < 2 ? 2 : bits; }
 
 std::vector<uint8_t> Code(int codeSize, const std::vector<uint8_t>& pixels) {
@@ -59,11 +41,11 @@ std::vector<uint32_t> ChooseGlobal(const GifRecords& records, const std::vector<
   if (records.hasBackground && inAll.insert(records.background).second) all.push_back(records.background);
   bool spare = false;
   for (size_t i = 0; i < colors.size(); ++i)
-    if (records.frames[i].transparent != -1 && colors[i].colors.size() == all.size()) spare = true;
+    if (colors[i].transparent && colors[i].colors.size() == all.size()) spare = true;
   if (all.size() + (spare ? 1 : 0) <= room) return all;
 
   bool anyTransparent = false;
-  for (const GifRecordFrame& f : records.frames) anyTransparent = anyTransparent || f.transparent != -1;
+  for (const FrameColors& fc : colors) anyTransparent = anyTransparent || fc.transparent;
   if (anyTransparent) --room;
   std::vector<size_t> order(colors.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -136,34 +118,24 @@ FinishedFrame OnLocal(const GifRecordFrame& f, const FrameColors& fc) {
 
 size_t TableBytes(size_t colors) { return size_t{3} << TableBits(colors); }
 
-// The frames on `global`, each on it or on its own table, whichever is the
-// fewer bytes; `bytes` is the total of the tables and images.
-TableChoice OnTable(const GifRecords& records, const std::vector<FrameColors>& colors,
-                    const std::vector<FinishedFrame>& locals, std::vector<uint32_t> global, size_t& bytes) {
-  TableChoice choice;
-  choice.global = std::move(global);
-  if (choice.global.empty()) choice.global.push_back(0);
-  const int globalBits = TableBits(choice.global.size());
-  std::unordered_map<uint32_t, int> globalIndex;
-  for (size_t i = 0; i < choice.global.size(); ++i) globalIndex.emplace(choice.global[i], static_cast<int>(i));
-  if (records.hasBackground) {
-    const auto it = globalIndex.find(records.background);
-    if (it != globalIndex.end()) choice.background = it->second;
+GlobalTable MakeGlobal(std::vector<uint32_t> colors, const GifRecords& screen) {
+  GlobalTable global;
+  global.colors = std::move(colors);
+  if (global.colors.empty()) global.colors.push_back(0);
+  global.bits = TableBits(global.colors.size());
+  for (size_t i = 0; i < global.colors.size(); ++i) global.index.emplace(global.colors[i], static_cast<int>(i));
+  if (screen.hasBackground) {
+    const auto it = global.index.find(screen.background);
+    if (it != global.index.end()) global.background = it->second;
   }
-  bytes = TableBytes(choice.global.size());
-  for (size_t i = 0; i < records.frames.size(); ++i) {
-    const FinishedFrame& local = locals[i];
-    const size_t localCost = TableBytes(local.localColors.size()) + local.coded.size();
-    FinishedFrame global;
-    if (OnGlobal(records.frames[i], colors[i], globalIndex, globalBits, global) && global.coded.size() <= localCost) {
-      bytes += global.coded.size();
-      choice.frames.push_back(std::move(global));
-    } else {
-      bytes += localCost;
-      choice.frames.push_back(local);
-    }
-  }
-  return choice;
+  return global;
+}
+
+TableTally StartTally(std::vector<uint32_t> colors, const GifRecords& screen) {
+  TableTally tally;
+  tally.global = MakeGlobal(std::move(colors), screen);
+  tally.bytes = TableBytes(tally.global.colors.size());
+  return tally;
 }
 
 }  // namespace
@@ -174,26 +146,57 @@ int TableBits(size_t count) {
   return bits;
 }
 
-TableChoice ChooseTables(const GifRecords& records) {
-  std::vector<FrameColors> colors;
-  std::vector<FinishedFrame> locals;
-  for (const GifRecordFrame& f : records.frames) {
-    colors.push_back(ColorsOf(f));
-    locals.push_back(OnLocal(f, colors.back()));
-  }
+FrameColors ColorsOf(const GifRecordFrame& f) {
+  FrameColors fc;
+  fc.transparent = f.transparent != -1;
+  fc.usedIndex.assign(kMaxColors, false);
+  for (uint8_t p : f.pixels)
+    if (static_cast<int>(p) != f.transparent) fc.usedIndex[p] = true;
+  std::unordered_set<uint32_t> seen;
+  for (size_t i = 0; i < kMaxColors; ++i)
+    if (fc.usedIndex[i] && seen.insert(f.colors[i]).second) fc.colors.push_back(f.colors[i]);
+  return fc;
+}
+
+std::vector<TableTally> StartTallies(const std::vector<FrameColors>& colors, const GifRecords& screen) {
   // A global table of every colour makes each frame's codes as wide as the
   // table; a smaller one, of the frames with fewest colours, can give the
   // rest narrower codes on tables of their own. The fewest bytes win.
-  size_t bestBytes = 0;
-  TableChoice best = OnTable(records, colors, locals, ChooseGlobal(records, colors, kMaxColors), bestBytes);
-  for (size_t room = (size_t{1} << TableBits(best.global.size())) / 2, tries = 0; room >= 2 && tries < 2;
-       room /= 2, ++tries) {
-    size_t bytes = 0;
-    TableChoice choice = OnTable(records, colors, locals, ChooseGlobal(records, colors, room), bytes);
-    if (bytes < bestBytes) {
-      bestBytes = bytes;
-      best = std::move(choice);
-    }
+  std::vector<TableTally> tallies;
+  tallies.push_back(StartTally(ChooseGlobal(screen, colors, kMaxColors), screen));
+  for (size_t room = (size_t{1} << tallies.front().global.bits) / 2, tries = 0; room >= 2 && tries < 2;
+       room /= 2, ++tries)
+    tallies.push_back(StartTally(ChooseGlobal(screen, colors, room), screen));
+  return tallies;
+}
+
+void TallyFrame(const GifRecordFrame& f, std::vector<TableTally>& tallies) {
+  const FrameColors fc = ColorsOf(f);
+  const FinishedFrame local = OnLocal(f, fc);
+  const size_t localCost = TableBytes(local.localColors.size()) + local.coded.size();
+  for (TableTally& t : tallies) {
+    FinishedFrame global;
+    const bool on = OnGlobal(f, fc, t.global.index, t.global.bits, global) && global.coded.size() <= localCost;
+    t.bytes += on ? global.coded.size() : localCost;
+    t.onGlobal.push_back(on);
   }
-  return best;
+}
+
+const TableTally& BestTally(const std::vector<TableTally>& tallies) {
+  size_t best = 0;
+  for (size_t i = 1; i < tallies.size(); ++i)
+    if (tallies[i].bytes < tallies[best].bytes) best = i;
+  return tallies[best];
+}
+
+FinishedFrame CodeFrame(const GifRecordFrame& f, const GlobalTable& global, bool onGlobal) {
+  const FrameColors fc = ColorsOf(f);
+  FinishedFrame out;
+  if (onGlobal && OnGlobal(f, fc, global.index, global.bits, out)) return out;
+  return OnLocal(f, fc);
+}
+
+size_t LocalBytes(const GifRecordFrame& f) {
+  const FinishedFrame local = OnLocal(f, ColorsOf(f));
+  return TableBytes(local.localColors.size()) + local.coded.size();
 }

@@ -1,10 +1,17 @@
 // Which colour tables the finished GIF carries: one global table, and a
 // local table only for a frame whose colours the global one lacks or whose
 // image codes smaller with its own table (table bytes counted).
+//
+// The choice is made in passes over the frames, so that the frames need not
+// all be in memory at once: their colours first (ColorsOf), which give the
+// global tables worth trying (StartTallies); then every frame coded each way
+// to count bytes (TallyFrame); then each frame coded once more the way the
+// cheapest table chose (CodeFrame).
 #pragma once
 
 #include <cstdint>
 #include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 #include "host/finish/GifRecords.h"
@@ -17,13 +24,45 @@ struct FinishedFrame {
   std::vector<uint8_t> coded;         // the image's LZW sub-blocks (without the terminator)
 };
 
-struct TableChoice {
-  std::vector<uint32_t> global;  // padded to 2^bits by the writer
-  int background = 0;            // index into `global`
-  std::vector<FinishedFrame> frames;
+// The colours a frame's opaque pixels show, in the order of their indices,
+// each once, and the indices that show them.
+struct FrameColors {
+  std::vector<uint32_t> colors;
+  std::vector<bool> usedIndex;  // 256 flags
+  bool transparent = false;     // the frame names a transparent index
+};
+
+FrameColors ColorsOf(const GifRecordFrame& f);
+
+struct GlobalTable {
+  std::vector<uint32_t> colors;  // padded to 2^bits by the writer
+  std::unordered_map<uint32_t, int> index;
+  int bits = 1;
+  int background = 0;  // index of the screen's background colour
+};
+
+// One global table tried: the bytes of the tables and images so far, and for
+// each frame so far whether it goes on the global table.
+struct TableTally {
+  GlobalTable global;
+  size_t bytes = 0;
+  std::vector<bool> onGlobal;
 };
 
 // Entries a table of `count` colours is written with: 2^b, b in 1..8.
 int TableBits(size_t count);
 
-TableChoice ChooseTables(const GifRecords& records);
+// The global tables worth trying for frames of these colours on this screen.
+std::vector<TableTally> StartTallies(const std::vector<FrameColors>& colors, const GifRecords& screen);
+
+// The next frame counted on every table tried.
+void TallyFrame(const GifRecordFrame& f, std::vector<TableTally>& tallies);
+
+// The tally of fewest bytes (the first such).
+const TableTally& BestTally(const std::vector<TableTally>& tallies);
+
+// The frame coded on `global` or on a table of its own.
+FinishedFrame CodeFrame(const GifRecordFrame& f, const GlobalTable& global, bool onGlobal);
+
+// The bytes of the frame's image and table on a table of its own.
+size_t LocalBytes(const GifRecordFrame& f);

@@ -60,24 +60,25 @@ void PutImage(const GifRecordFrame& f, const FinishedFrame& ff, std::vector<uint
 
 }  // namespace
 
-std::vector<uint8_t> WriteFinished(const GifRecords& records, const TableChoice& choice) {
-  std::vector<uint8_t> out;
+void WriteHead(const GifRecords& screen, const GlobalTable& global, std::vector<uint8_t>& out) {
   for (const char c : {'G', 'I', 'F', '8', '9', 'a'}) out.push_back(static_cast<uint8_t>(c));
-  PutWord(records.width, out);
-  PutWord(records.height, out);
-  const int bits = TableBits(choice.global.size());
-  const int resolution = records.colorResolution < 1 ? 1 : records.colorResolution > 8 ? 8 : records.colorResolution;
-  out.push_back(static_cast<uint8_t>(0x80 | (resolution - 1) << 4 | (bits - 1)));
-  out.push_back(static_cast<uint8_t>(choice.background));
-  out.push_back(static_cast<uint8_t>(records.aspect));
-  PutTable(choice.global, bits, out);
-  for (size_t i = 0; i < records.frames.size(); ++i) {
-    const GifRecordFrame& f = records.frames[i];
-    for (const GifExtension& ext : f.before) PutExtension(ext, out);
-    if (f.hasControl) PutControl(f, choice.frames[i].transparent, out);
-    PutImage(f, choice.frames[i], out);
-  }
-  for (const GifExtension& ext : records.after) PutExtension(ext, out);
-  out.push_back(0x3B);
-  return out;
+  PutWord(screen.width, out);
+  PutWord(screen.height, out);
+  const int resolution = screen.colorResolution < 1 ? 1 : screen.colorResolution > 8 ? 8 : screen.colorResolution;
+  out.push_back(static_cast<uint8_t>(0x80 | (resolution - 1) << 4 | (global.bits - 1)));
+  out.push_back(static_cast<uint8_t>(global.background));
+  out.push_back(static_cast<uint8_t>(screen.aspect));
+  PutTable(global.colors, global.bits, out);
 }
+
+void WriteFrame(const GifRecordFrame& f, const FinishedFrame& finished, std::vector<uint8_t>& out) {
+  WriteExtensions(f.before, out);
+  if (f.hasControl) PutControl(f, finished.transparent, out);
+  PutImage(f, finished, out);
+}
+
+void WriteExtensions(const std::vector<GifExtension>& extensions, std::vector<uint8_t>& out) {
+  for (const GifExtension& ext : extensions) PutExtension(ext, out);
+}
+
+void WriteTrailer(std::vector<uint8_t>& out) { out.push_back(0x3B); }

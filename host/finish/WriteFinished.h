@@ -1,5 +1,7 @@
-// The finished GIF's bytes: the records' screen, blocks and timing, with the
-// tables and images the table choice made.
+// The finished GIF's bytes, written a part at a time so that frames can be
+// coded and written one run after another: the screen and global table, each
+// frame's blocks and image as the table choice coded it, extensions that
+// belong to no frame, the trailer.
 #pragma once
 
 #include <cstdint>
@@ -8,4 +10,7 @@
 #include "host/finish/GifRecords.h"
 #include "host/finish/TableChoice.h"
 
-std::vector<uint8_t> WriteFinished(const GifRecords& records, const TableChoice& choice);
+void WriteHead(const GifRecords& screen, const GlobalTable& global, std::vector<uint8_t>& out);
+void WriteFrame(const GifRecordFrame& f, const FinishedFrame& finished, std::vector<uint8_t>& out);
+void WriteExtensions(const std::vector<GifExtension>& extensions, std::vector<uint8_t>& out);
+void WriteTrailer(std::vector<uint8_t>& out);

@@ -1,5 +1,7 @@
 // The finisher: what giflib shows of the finished GIF is what it shows of the
-// GIF the writer gave, frame for frame, and the file is never larger.
+// GIF the writer gave, frame for frame, and the file is never larger; runs of
+// frames, each a GIF the writer gave, join into one GIF that shows what one
+// GIF of all their frames shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -202,7 +204,9 @@ Fixture TerminalText() {
   return fx;
 }
 
-void ExpectSameShow(const DecodedGif& a, const DecodedGif& b) {
+// `samePlaces` false: frames may have been trimmed to what they change, so
+// their places and transparency are not compared; what is shown still is.
+void ExpectSameShow(const DecodedGif& a, const DecodedGif& b, bool samePlaces = true) {
   ASSERT_TRUE(a.ok) << a.error;
   ASSERT_TRUE(b.ok) << b.error;
   EXPECT_EQ(a.width, b.width);
@@ -213,14 +217,16 @@ void ExpectSameShow(const DecodedGif& a, const DecodedGif& b) {
     SCOPED_TRACE("frame " + std::to_string(i + 1));
     const DecodedFrame& fa = a.frames[i];
     const DecodedFrame& fb = b.frames[i];
-    EXPECT_EQ(fa.left, fb.left);
-    EXPECT_EQ(fa.top, fb.top);
-    EXPECT_EQ(fa.width, fb.width);
-    EXPECT_EQ(fa.height, fb.height);
-    EXPECT_EQ(fa.hasGce, fb.hasGce);
+    if (samePlaces) {
+      EXPECT_EQ(fa.left, fb.left);
+      EXPECT_EQ(fa.top, fb.top);
+      EXPECT_EQ(fa.width, fb.width);
+      EXPECT_EQ(fa.height, fb.height);
+      EXPECT_EQ(fa.hasGce, fb.hasGce);
+      EXPECT_EQ(fa.transparent == -1, fb.transparent == -1);
+    }
     EXPECT_EQ(fa.delay, fb.delay);
     EXPECT_EQ(fa.disposal, fb.disposal);
-    EXPECT_EQ(fa.transparent == -1, fb.transparent == -1);
     EXPECT_EQ(fa.comments, fb.comments);
     EXPECT_TRUE(a.composed[i] == b.composed[i]) << "the screen after this frame differs";
   }
@@ -280,6 +286,291 @@ TEST(FinishTest, WhatGiflibCannotReadIsRefusedWithItsReason) {
     std::string error;
     EXPECT_FALSE(FinishGif(in, out, FinishOptions{}, error));
     EXPECT_NE(error.find("The GIF could not be read"), std::string::npos) << error;
+  }
+}
+
+// Joining runs. A movie of whole pictures is one GIF of all its frames (what
+// a viewer must see) and, split into runs, the GIFs the plug-ins write of it:
+// each run's first frame the whole picture (Add Still, which cannot set its
+// disposal), every other frame the box that changed (Add Motion).
+
+using Picture = std::vector<int>;  // indices into kEight, top row first
+
+const std::vector<uint32_t> kEight = {0x000000, 0xFFFFFF, 0xE02010, 0x3050D0,
+                                      0x20A040, 0xC0C030, 0x9030A0, 0x40C0C0};
+
+// Colours 0..5 in a pattern that codes to more than a few bytes; 6 and 7 free.
+Picture Busy(int w, int h) {
+  Picture p;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p.push_back(Pattern(x, y, 6));
+  return p;
+}
+
+// Pictures of a square of colour 6 moving over the busy picture.
+std::vector<Picture> Sliding(int w, int h, int count) {
+  std::vector<Picture> pictures;
+  for (int i = 0; i < count; ++i) {
+    Picture p = Busy(w, h);
+    const int x0 = (i * 2) % (w - 3), y0 = (i * 3) % (h - 3);
+    for (int y = y0; y < y0 + 3; ++y)
+      for (int x = x0; x < x0 + 3; ++x) p[static_cast<size_t>(y * w + x)] = 6;
+    pictures.push_back(std::move(p));
+  }
+  return pictures;
+}
+
+bool StartsARun(const std::vector<int>& runs, size_t frame) {
+  size_t start = 0;
+  for (int n : runs) {
+    if (frame == start) return true;
+    start += static_cast<size_t>(n);
+  }
+  return false;
+}
+
+// The one GIF of all frames; delays of 100 to 400 ms in turn.
+Fixture MovieOf(int w, int h, const std::vector<Picture>& pictures, const std::vector<int>& runs) {
+  Fixture fx{w, h, kEight, {}, 0, ""};
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const Picture& now = pictures[i];
+    const int delay = 100 * static_cast<int>(i % 4 + 1);
+    if (StartsARun(runs, i)) {
+      fx.frames.push_back(FrameOf(0, 0, w, h, [&](int x, int y) { return now[static_cast<size_t>(y * w + x)]; }, {},
+                                  -1, 0, delay));
+      continue;
+    }
+    const Picture& was = pictures[i - 1];
+    int left = w, top = h, right = 0, bottom = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (now[static_cast<size_t>(y * w + x)] != was[static_cast<size_t>(y * w + x)]) {
+          left = std::min(left, x), top = std::min(top, y);
+          right = std::max(right, x), bottom = std::max(bottom, y);
+        }
+    if (left > right) left = top = right = bottom = 0;
+    fx.frames.push_back(FrameOf(left, top, right - left + 1, bottom - top + 1,
+                                [&](int x, int y) { return now[static_cast<size_t>((y + top) * w + x + left)]; }, {},
+                                -1, 1, delay));
+  }
+  return fx;
+}
+
+// The runs of `all` as the plug-ins write them: each a whole GIF, with the
+// looping block and the GIF comment, its first frame of disposal 0.
+std::vector<std::vector<uint8_t>> RunsOf(const Fixture& all, const std::vector<int>& runs) {
+  std::vector<std::vector<uint8_t>> bytes;
+  size_t start = 0;
+  for (int n : runs) {
+    Fixture run = all;
+    run.frames.assign(all.frames.begin() + static_cast<std::ptrdiff_t>(start),
+                      all.frames.begin() + static_cast<std::ptrdiff_t>(start) + n);
+    run.frames.front().disposal = 0;
+    bytes.push_back(BytesOf(run));
+    start += static_cast<size_t>(n);
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> Joined(const std::vector<std::vector<uint8_t>>& runs, const FinishOptions& options) {
+  std::vector<uint8_t> out;
+  std::string error;
+  EXPECT_TRUE(FinishGifRuns(runs, out, options, error)) << error;
+  return out;
+}
+
+size_t LoopBlocks(const std::vector<uint8_t>& gif) {
+  const std::string text(gif.begin(), gif.end());
+  size_t count = 0;
+  for (size_t at = text.find("NETSCAPE2.0"); at != std::string::npos; at = text.find("NETSCAPE2.0", at + 1)) ++count;
+  return count;
+}
+
+TEST(FinishTest, RunsJoinIntoTheFramesOfAllRunsInOrder) {
+  const struct {
+    const char* name;
+    std::vector<int> runs;
+    int width, height;
+    int loopCount;
+    std::string gifComment;
+    bool cellComments;  // a comment on some frames, a run's first among them
+  } cases[] = {
+      {"two runs", {5, 4}, 24, 16, 0, "", false},
+      {"three runs, a loop count, comments", {4, 3, 5}, 24, 16, 3, "joined by agif", true},
+      {"three runs, the GIF comment alone", {3, 3, 3}, 24, 16, -1, "joined by agif", false},
+      {"a comment on a run's first frame, no GIF comment", {3, 4}, 24, 16, 2, "", true},
+      {"300 frames", {99, 99, 99, 3}, 12, 8, -1, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t total = 0;
+    for (int n : c.runs) total += static_cast<size_t>(n);
+    Fixture all = MovieOf(c.width, c.height, Sliding(c.width, c.height, static_cast<int>(total)), c.runs);
+    all.loopCount = c.loopCount;
+    all.comment = c.gifComment;
+    if (c.cellComments) {
+      all.frames[0].comment = "the first cell";
+      all.frames[2].comment = "a cell";
+      all.frames[static_cast<size_t>(c.runs[0])].comment = "a run's first cell";
+    }
+    FinishOptions options;
+    options.gifComment = c.gifComment;
+    const std::vector<uint8_t> joined = Joined(RunsOf(all, c.runs), options);
+    const DecodedGif shown = DecodeGif(joined);
+    EXPECT_EQ(shown.frames.size(), total);
+    ExpectSameShow(DecodeGif(BytesOf(all)), shown, false);
+    EXPECT_EQ(LoopBlocks(joined), c.loopCount == 0 ? 0u : 1u);
+  }
+}
+
+// A later run's first frame over the screen the runs before it leave.
+enum class Trim { ToTheChange, WithHoles, Kept };
+
+TEST(FinishTest, ARunsFirstFrameIsTrimmedToWhatItChanges) {
+  constexpr int w = 24, h = 16;
+  const std::vector<int> runs = {6, 6};
+  const size_t first = 6;  // the second run's first frame
+  const struct {
+    const char* name;
+    std::function<Fixture()> make;
+    Trim trim;
+  } cases[] = {
+      {"a square moved", [&] { return MovieOf(w, h, Sliding(w, h, 12), runs); }, Trim::ToTheChange},
+      {"two far pixels changed over a busy picture",
+       [&] {
+         std::vector<Picture> pictures(12, Busy(w, h));
+         for (size_t i = first; i < pictures.size(); ++i) {
+           pictures[i][1 * w + 1] = 7;
+           pictures[i][(h - 2) * w + w - 2] = 7;
+         }
+         return MovieOf(w, h, pictures, runs);
+       },
+       Trim::WithHoles},
+      {"nothing changed", [&] { return MovieOf(w, h, std::vector<Picture>(12, Busy(w, h)), runs); }, Trim::ToTheChange},
+      {"it paints where a disposal cleared",
+       [&] {
+         Fixture fx = MovieOf(w, h, Sliding(w, h, 12), runs);
+         fx.frames[1].disposal = 2;
+         return fx;
+       },
+       Trim::ToTheChange},
+      {"it lets the screen before show through",
+       [&] {
+         Fixture fx = MovieOf(w, h, Sliding(w, h, 12), runs);
+         fx.frames[first].transIdx = 7;
+         fx.frames[first].image.pixels[5] = 7;
+         return fx;
+       },
+       Trim::Kept},
+      {"the frame before clears its place",
+       [&] {
+         Fixture fx = MovieOf(w, h, Sliding(w, h, 12), runs);
+         fx.frames[first - 1].disposal = 2;
+         return fx;
+       },
+       Trim::Kept},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Fixture all = c.make();
+    const DecodedGif expected = DecodeGif(BytesOf(all));
+    const std::vector<uint8_t> joined = Joined(RunsOf(all, runs), FinishOptions{});
+    const DecodedGif shown = DecodeGif(joined);
+    ExpectSameShow(expected, shown, false);
+    ASSERT_EQ(shown.frames.size(), 12u);
+    const DecodedFrame& f = shown.frames[first];
+    if (c.trim == Trim::Kept) {
+      EXPECT_EQ(f.width * f.height, w * h);
+      continue;
+    }
+    // The box of what changes on the screen, one pixel when nothing does.
+    const std::vector<uint32_t>& was = expected.composed[first - 1];
+    const std::vector<uint32_t>& now = expected.composed[first];
+    int left = w, top = h, right = 0, bottom = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (was[static_cast<size_t>(y * w + x)] != now[static_cast<size_t>(y * w + x)]) {
+          left = std::min(left, x), top = std::min(top, y);
+          right = std::max(right, x), bottom = std::max(bottom, y);
+        }
+    if (left > right) left = top = right = bottom = 0;
+    EXPECT_EQ(f.left, left);
+    EXPECT_EQ(f.top, top);
+    EXPECT_EQ(f.width, right - left + 1);
+    EXPECT_EQ(f.height, bottom - top + 1);
+    if (c.trim == Trim::WithHoles) {
+      EXPECT_NE(f.transparent, -1);
+    }
+    // Smaller than the one GIF of all frames finished, which keeps the frame whole.
+    std::vector<uint8_t> whole;
+    std::string error;
+    ASSERT_TRUE(FinishGif(BytesOf(all), whole, FinishOptions{}, error)) << error;
+    EXPECT_LT(joined.size(), whole.size());
+  }
+}
+
+// A sprite over transparency: every frame disposes to background, but a
+// run's first frame comes from Add Still with disposal 0; the option sets it.
+TEST(FinishTest, TheFirstFrameDisposalClearsTheScreenForTheNextFrame) {
+  constexpr int w = 20, h = 12, side = 4;
+  const std::vector<std::vector<int>> cases = {{5}, {4, 4}, {3, 3, 3}};
+  for (const std::vector<int>& runs : cases) {
+    SCOPED_TRACE(std::to_string(runs.size()) + " runs");
+    Fixture all{w, h, kEight, {}, -1, ""};
+    size_t total = 0;
+    for (int n : runs) total += static_cast<size_t>(n);
+    for (size_t i = 0; i < total; ++i) {
+      const int x0 = static_cast<int>(i * 3) % (w - side), y0 = static_cast<int>(i * 2) % (h - side);
+      const auto sprite = [i](int x, int y) { return static_cast<int>(x + y + i) % 6; };
+      if (StartsARun(runs, i))  // the whole screen, transparent but for the sprite
+        all.frames.push_back(FrameOf(0, 0, w, h,
+                                     [&](int x, int y) {
+                                       const bool in = x >= x0 && x < x0 + side && y >= y0 && y < y0 + side;
+                                       return in ? sprite(x - x0, y - y0) : 7;
+                                     },
+                                     {}, 7, 2, 100));
+      else
+        all.frames.push_back(FrameOf(x0, y0, side, side, sprite, {}, -1, 2, 100));
+    }
+    FinishOptions options;
+    options.firstFrameDisposal = 2;
+    std::vector<uint8_t> joined;
+    std::string error;
+    const std::vector<std::vector<uint8_t>> bytes = RunsOf(all, runs);
+    ASSERT_TRUE(runs.size() == 1 ? FinishGif(bytes.front(), joined, options, error)
+                                 : FinishGifRuns(bytes, joined, options, error))
+        << error;
+    const DecodedGif shown = DecodeGif(joined);
+    ExpectSameShow(DecodeGif(BytesOf(all)), shown, false);
+    // Each frame shows its sprite alone.
+    for (size_t i = 0; i < shown.composed.size(); ++i) {
+      const auto painted = std::count_if(shown.composed[i].begin(), shown.composed[i].end(),
+                                         [](uint32_t p) { return p != kNoPixel; });
+      EXPECT_EQ(painted, side * side) << "frame " << i + 1;
+    }
+  }
+}
+
+TEST(FinishTest, RunsThatCannotBeJoinedAreRefused) {
+  const Fixture all = MovieOf(24, 16, Sliding(24, 16, 6), {3, 3});
+  std::vector<std::vector<uint8_t>> badRun = RunsOf(all, {3, 3});
+  badRun[1].resize(20);
+  Fixture other = MovieOf(20, 16, Sliding(20, 16, 3), {3});
+  const struct {
+    const char* name;
+    std::vector<std::vector<uint8_t>> runs;
+    const char* error;
+  } cases[] = {
+      {"no runs", {}, "There are no GIFs to join"},
+      {"a run giflib cannot read", badRun, "The GIF could not be read (run 2 of 2)"},
+      {"a run of another screen", {RunsOf(all, {3, 3})[0], BytesOf(other)}, "its screen is 20x16"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_FALSE(FinishGifRuns(c.runs, out, FinishOptions{}, error));
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
 }
 

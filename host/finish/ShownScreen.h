@@ -1,0 +1,23 @@
+// The screen as a viewer paints it, frame after frame, with the disposals the
+// frames carry: what the next frame is painted over.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/finish/GifRecords.h"
+
+// A pixel no frame has painted, or one a disposal cleared.
+constexpr uint32_t kNothingShown = 0xFF000000u;
+
+struct ShownScreen {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0xRRGGBB or kNothingShown, top row first
+  int lastDisposal = 0;          // of the frame last painted
+};
+
+ShownScreen EmptyScreen(int width, int height);
+
+// Paints the frame's opaque pixels, then applies its disposal: cleared for
+// background, back as it was for previous, else left.
+void Show(const GifRecordFrame& f, ShownScreen& screen);
