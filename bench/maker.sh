@@ -119,7 +119,9 @@ echo "agif: $agif_label; $cores; median of $RUNS runs; ImageMagick $("$CONVERT" 
 printf "\n| set | tool | bytes | x smallest peer | mean PSNR dB | median s | x ffmpeg | peak MiB |\n|---|---|---|---|---|---|---|---|\n"
 for set in "${SETS[@]}"; do
   frames=$WORK/frames/$set
-  count=$(ls "$frames"/frame*.png | wc -l)
+  # In natural order (frame9 before frame10), as ffmpeg's frame%02d reads them.
+  mapfile -t images < <(ls -v "$frames"/frame*.png)
+  count=${#images[@]}
   width=$(/usr/bin/identify -format %w "$frames/frame01.png")
   height=$(/usr/bin/identify -format %h "$frames/frame01.png")
   rm -rf "$OUT" && mkdir -p "$OUT/run"
@@ -127,12 +129,12 @@ for set in "${SETS[@]}"; do
     rm -rf "$OUT/run"/* "$OUT"/*.gif
     # Paths here hold no blanks, so AGIF_ARGS and the globs split as written.
     # shellcheck disable=SC2086
-    run agif env -C "$OUT/run" TMPDIR="$WORK/tmp" "$AGIF" build -q -o "$OUT/agif.gif" $AGIF_ARGS "$frames"/frame*.png
+    run agif env -C "$OUT/run" TMPDIR="$WORK/tmp" "$AGIF" build -q -o "$OUT/agif.gif" $AGIF_ARGS "${images[@]}"
     run ff1 ffmpeg -v error -y -framerate 10 -i "$frames/frame%02d.png" -vf palettegen "$OUT/palette.png"
     run ff2 ffmpeg -v error -y -framerate 10 -i "$frames/frame%02d.png" -i "$OUT/palette.png" -lavfi paletteuse \
       "$OUT/ffmpeg.gif"
     run gs gifsicle -O3 "$OUT/ffmpeg.gif" -o "$OUT/ffmpeg-O3.gif"
-    [ -z "$GIFSKI" ] || run gifski "$GIFSKI" -q --fps 10 -W "$width" -H "$height" -o "$OUT/gifski.gif" "$frames"/frame*.png
+    [ -z "$GIFSKI" ] || run gifski "$GIFSKI" -q --fps 10 -W "$width" -H "$height" -o "$OUT/gifski.gif" "${images[@]}"
   done
   recipe ffmpeg ff1 ff2
   recipe ffmpeg_gs ff1 ff2 gs

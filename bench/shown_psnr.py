@@ -4,7 +4,7 @@
   /usr/bin/python3 bench/shown_psnr.py GIF FRAMES_DIR [FPS]
 
 ImageMagick composites every frame of the GIF (-coalesce, transparency over
-black); source frame i (FRAMES_DIR/frame*.png in name order, FPS frames a
+black); source frame i (FRAMES_DIR/frame*.png in natural order, FPS frames a
 second, default 10) is compared with the frame on screen at i / FPS seconds
 (a frame with a delay of 0 or 1 hundredths shows for 10, as browsers do).
 PSNR over the three channels, 10 log10(255^2 / MSE); an identical frame
@@ -14,6 +14,7 @@ ends before the last source frame or its size differs.
 import glob
 import math
 import os
+import re
 import subprocess
 import sys
 
@@ -23,10 +24,15 @@ from PIL import Image
 CONVERT, IDENTIFY = "/usr/bin/convert", "/usr/bin/identify"
 
 
+def natural(path):
+    """frame9 before frame10, as ffmpeg's frame%02d reads them."""
+    return [int(part) if part.isdigit() else part for part in re.split(r"(\d+)", path)]
+
+
 def main():
     gif, frames_dir = sys.argv[1], sys.argv[2]
     fps = float(sys.argv[3]) if len(sys.argv) > 3 else 10.0
-    sources = sorted(glob.glob(os.path.join(frames_dir, "frame*.png")))
+    sources = sorted(glob.glob(os.path.join(frames_dir, "frame*.png")), key=natural)
     info = subprocess.run([IDENTIFY, "-format", "%T %W %H\n", gif], check=True, capture_output=True,
                           text=True).stdout.split("\n")
     info = [line.split() for line in info if line.strip()]
