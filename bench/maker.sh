@@ -96,15 +96,15 @@ run() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# recipe NAME PART...: the parts' times added and their largest peak, run by run.
+# recipe NAME STEP...: the steps' times added and their largest peak, run by run.
 recipe() {
-  local name=$1 part
+  local name=$1 step
   shift
-  for part in "$@"; do
-    [ ! -f "$OUT/$part.failed" ] || { cp "$OUT/$part.failed" "$OUT/$name.failed"; return 0; }
+  for step in "$@"; do
+    [ ! -f "$OUT/$step.failed" ] || { cp "$OUT/$step.failed" "$OUT/$name.failed"; return 0; }
   done
   local files=()
-  for part in "$@"; do files+=("$OUT/$part.times"); done
+  for step in "$@"; do files+=("$OUT/$step.times"); done
   paste -d' ' "${files[@]}" | awk '{ s = 0; m = 0; for (i = 1; i < NF; i += 2) { s += $i; if ($(i + 1) > m) m = $(i + 1) }
     print s, m }' > "$OUT/$name.times"
 }
@@ -144,7 +144,7 @@ for set in "${SETS[@]}"; do
   smallest=""
   for tool in "${tools[@]}"; do
     gif=$OUT/${tool/ffmpeg_gs/ffmpeg-O3}.gif
-    [ ! -f "$OUT/$tool.failed" ] && [ -f "$gif" ] || continue
+    if [ -f "$OUT/$tool.failed" ] || [ ! -f "$gif" ]; then continue; fi
     bytes[$tool]=$(stat -c %s "$gif")
     psnr[$tool]=$("$PYTHON" "$ROOT/bench/shown_psnr.py" "$gif" "$frames" 10)
     if [ "$tool" != agif ] && { [ -z "$smallest" ] || [ "${bytes[$tool]}" -lt "$smallest" ]; }; then
