@@ -9,7 +9,7 @@ packages=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev pkg-config
           # GTK theme engine GIMP asks for, and the image tools the tests use.
           gimp libgimp2.0-dev libgtk2.0-dev xvfb xauth xdotool gtk2-engines-pixbuf imagemagick gifsicle)
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(imagemagick ffmpeg gifsicle netpbm time hyperfine linux-perf)
+  packages+=(imagemagick ffmpeg gifsicle netpbm time hyperfine linux-perf python3-matplotlib)
 fi
 missing=()
 for p in "${packages[@]}"; do
