@@ -498,12 +498,14 @@ bool TakeRunGif(const std::string& path, std::vector<uint8_t>& bytes) {
 int WriteFinishedGif(const CommandLine& line, const BuildPlan& plan, const std::vector<std::vector<uint8_t>>& runs,
                      bool firstDisposes) {
   FinishOptions options;
-  (void)firstDisposes;
+  options.dropLaterRunsFirstFrame = true;
+  if (firstDisposes) options.firstFrameDisposal = 2;
+  options.gifComment = plan.fields.gifComment.value_or("");
   std::vector<uint8_t> gif;
   std::string error;
   if (!line.host.build.finish)
     gif = runs[0];
-  else if (runs.size() != 1 || !FinishGif(runs[0], gif, options, error)) {
+  else if (!FinishGifRuns(runs, gif, options, error)) {
     Say(error);
     return kExitRefused;
   }

@@ -35,7 +35,7 @@ FrameTiming TimingOf(std::optional<int> fps, const std::optional<std::string>& d
     if (std::fmod(timing.imageMs, 10.0) != 0) timing.note = RateNote(("--fps " + std::to_string(*fps)).c_str(), timing.imageMs);
   } else if (delay) {
     // Text that is not a number is typed as it is, for the dialog to refuse.
-    timing.typed = makerFps && LeadingNumber(*delay, ms) && ms >= 0;
+    timing.typed = makerFps && LeadingNumber(*delay, ms) && ms >= 0 && ms <= kLongestDelayMs;
     if (timing.typed) {
       timing.imageMs = double(ms);
       if (ms % 10 != 0 && ms >= 10) timing.note = RateNote(("--delay " + *delay).c_str(), timing.imageMs);

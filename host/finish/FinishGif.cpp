@@ -38,9 +38,13 @@ GifReadResult Read(RunReader& reader, size_t k, std::string& error) {
   const GifReadResult result = ReadGifRecords(reader.runs[k], reader.records, readError);
   if (result == GifReadResult::Unreadable) error = "The GIF could not be read" + RunName(reader, k) + ": " + readError;
   if (result != GifReadResult::Read) return result;
-  GifRecordFrame& first = reader.records.frames.front();
-  if (k > 0) DropFileBlocks(first, reader.options.gifComment);
-  if (reader.options.firstFrameDisposal && SetDisposal(first, *reader.options.firstFrameDisposal))
+  std::vector<GifRecordFrame>& frames = reader.records.frames;
+  const bool drop = k > 0 && reader.options.dropLaterRunsFirstFrame && frames.size() > 1;
+  // The frame of nothing a later run starts with goes, with its blocks.
+  if (drop) frames.erase(frames.begin());
+  GifRecordFrame& first = frames.front();
+  if (k > 0 && !drop) DropFileBlocks(first, reader.options.gifComment);
+  if (!drop && reader.options.firstFrameDisposal && SetDisposal(first, *reader.options.firstFrameDisposal))
     reader.changed = true;
   if (k < reader.trimmed.size() && reader.trimmed[k]) first = *reader.trimmed[k];
   reader.held = k;
@@ -97,7 +101,8 @@ bool FinishGifRuns(const std::vector<std::vector<uint8_t>>& runs, std::vector<ui
               std::to_string(screen.height) + ".";
       return false;
     }
-    if (k > 0 && TrimToChange(records.frames.front(), shown)) reader.trimmed[k] = records.frames.front();
+    if (k > 0 && !options.dropLaterRunsFirstFrame && TrimToChange(records.frames.front(), shown))
+      reader.trimmed[k] = records.frames.front();
     for (const GifRecordFrame& f : records.frames) {
       colors.push_back(ColorsOf(f));
       if (runs.size() > 1) Show(f, shown);

@@ -19,6 +19,10 @@ struct FinishOptions {
   // background), which Add Still cannot set: a sprite moving over
   // transparency needs every frame cleared.
   std::optional<int> firstFrameDisposal;
+  // A later run starts with a frame that only stands in for Add Still (the
+  // host gave it nothing to show): it is left out, with its blocks, and the
+  // run's frames go on from the screen the runs before leave.
+  bool dropLaterRunsFirstFrame = false;
   // The GIF comment the plug-ins were given ("" for none). Every run carries
   // it before its first frame; the joined GIF keeps the first run's only.
   std::string gifComment;

@@ -613,7 +613,9 @@ TEST_F(BuildTest, HolesComeFromAlphaOnly) {
     const bool maker = options.size() == 1;
     EXPECT_EQ(run.err.find("frame 2 (s2.png) is transparent where frame 1 is not") != std::string::npos, !maker)
         << run.err;
-    if (maker) EXPECT_TRUE(gif.composed[1] == ShownOf(frames[1]));
+    if (maker) {
+      EXPECT_TRUE(gif.composed[1] == ShownOf(frames[1]));
+    }
   }
   // Over a background of its own, the frame's holes show that background, as meant: no note.
   AgifRun over = Build("over.gif", {}, Write("b", {PhotoFrame(24, 16, 0), SpriteFrame(2)}));

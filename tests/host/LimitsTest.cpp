@@ -66,7 +66,7 @@ const Limit kLimits[] = {
     // and split beyond it.
     {"repeats merged to the longest delay", {},
      {"build", "-q", "-o", "out.gif", "--optimize", "--delay", "327675", "a.ppm", "a.ppm", "b.ppm"}, 0, 2,
-     65535 + 32767},
+     65535 + 32768},  // the three images' 983.025 s, to the nearest hundredth
     {"repeats beyond the longest delay", {},
      {"build", "-q", "-o", "out.gif", "--optimize", "--delay", "327680", "a.ppm", "a.ppm", "b.ppm"}, 0, -1,
      3 * 32768},
@@ -78,8 +78,11 @@ const Limit kLimits[] = {
     {"-n 100", {}, {"still", "-q", "-o", "out.gif", "-n", "100", "a.ppm"}, 2},
     {"-n 2", {}, {"still", "-q", "-o", "out.gif", "-n", "2", "a.ppm"}, 0},
     {"-n 1", {}, {"still", "-q", "-o", "out.gif", "-n", "1", "a.ppm"}, 2},
-    {"99 images", {}, Concat({"build", "-q", "-o", "out.gif"}, Images(99)), 0, 99},
-    {"100 images", {}, Concat({"build", "-q", "-o", "out.gif"}, Images(100)), 2},
+    {"99 images", {}, Concat({"build", "-q", "--plain", "-o", "out.gif"}, Images(99)), 0, 99},
+    {"100 images", {}, Concat({"build", "-q", "--plain", "-o", "out.gif"}, Images(100)), 2},
+    // The maker takes any number, in runs of 99 through the plug-ins.
+    {"100 images made", {}, Concat({"build", "-q", "-o", "out.gif"}, Images(100)), 0, 100},
+    {"199 images made", {}, Concat({"build", "-q", "-o", "out.gif"}, Images(199)), 0, 199},
     {"2 images", {}, Concat({"build", "-q", "-o", "out.gif"}, Images(2)), 0, 2},
     {"1 image", {}, Concat({"build", "-q", "-o", "out.gif"}, Images(1)), 2},
 };
