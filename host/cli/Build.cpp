@@ -581,7 +581,8 @@ int CheckBuildLine(const CommandLine& line, std::vector<std::string>& images, Bu
     Say("--plain gives the plug-ins' own GIF and --optimize prepares the frames; give one of them");
     return kExitUsage;
   }
-  const std::string plainOnly = PlainOnlyOption(line.fields);
+  // A person at the dialogs fills every field, each cell's place too.
+  const std::string plainOnly = line.host.interactive ? "-i" : PlainOnlyOption(line.fields);
   if (options.optimize && !plainOnly.empty()) {
     Say("--optimize chooses each cell's place, size and disposal itself; it cannot be used with " + plainOnly);
     return kExitUsage;

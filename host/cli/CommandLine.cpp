@@ -238,45 +238,27 @@ void AddHostOptions(CLI::App* app, HostOptions& host, Options& raw) {
       ->group(group);
 }
 
-// Build only: what the host does to the images before the plug-ins see them.
+// Build only: how the GIF is made. These lead build's help; the dialogs'
+// own fields come after them.
+constexpr const char* kMakingGroup = "Making the GIF";
+
+CLI::Validator NumberFromZeroToOne() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        return !text.empty() && *end == '\0' && value >= 0 && value <= 1
+                   ? std::string()
+                   : "must be a number from 0 (no dithering) to 1 (full); got \"" + text + "\"";
+      },
+      "");
+}
+
 void AddBuildOptions(CLI::App* app, BuildOptions& build, Options& raw) {
-  const char* group = "Host work on the images (build only; none of it given: the plug-ins' own colours)";
-  app->add_flag("--quality", build.quality.enabled,
-                "reduce each frame's colours with libimagequant (dithered) to as many as the plug-in keeps "
-                "exactly, instead of the plug-in's own median cut (off by default)")
-      ->group(group);
-  app->add_option("--dither", build.quality.dither, "dithering of --quality, 0 (none) to 1 (full); implies --quality")
-      ->type_name("LEVEL")
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            char* end = nullptr;
-            const double value = std::strtod(text.c_str(), &end);
-            return !text.empty() && *end == '\0' && value >= 0 && value <= 1
-                       ? std::string()
-                       : "must be a number from 0 (no dithering) to 1 (full); got \"" + text + "\"";
-          },
-          ""))
-      ->default_str("1")
-      ->group(group);
-  app->add_flag("--shared-palette", build.quality.sharedPalette,
-                "--quality with one palette made from all frames, so a colour stays the same from frame to "
-                "frame and what stays still does not flicker; each frame still carries a table of the colours "
-                "it uses; implies --quality (off by default)")
-      ->group(group);
-  app->add_flag("--optimize", build.optimize,
-                "what build does unless --plain is given: each frame is compared with what the viewer shows and "
-                "only the changed rectangle is stored; frames that change nothing lengthen the frame before; "
-                "colours are kept exactly where they fit and made quality colours where they do not")
-      ->group(group);
-  app->add_flag("--plain", build.plain,
-                "the plug-ins' own GIF: every image whole through the dialogs, their own defaults (1000 ms a "
-                "frame), no preparation or finishing; 2 to 99 images")
-      ->group(group);
-  app->add_flag("--no-finish{false}", build.finish,
-                "leave the GIF as the plug-ins wrote it from the prepared frames, to compare with the finished one "
-                "(at most 99 frames)")
-      ->group(group);
-  app->add_option("--fps", raw.fps, "frames per second: the delay is 1000/N ms, to the nearest 10 ms a GIF stores")
+  const char* group = kMakingGroup;
+  app->add_option("--fps", raw.fps,
+                  "frames per second, 1 to 100 (default 10; --plain: the dialogs' 1000 ms a frame); where a frame is "
+                  "not a whole number of hundredths of a second, delays alternate to keep the rate")
       ->type_name("N")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
@@ -309,6 +291,48 @@ void AddBuildOptions(CLI::App* app, BuildOptions& build, Options& raw) {
           },
           ""))
       ->group(group);
+  app->add_option("--dither", build.quality.dither,
+                  "dithering of the quality colours (libimagequant), 0 (none) to 1 (full)")
+      ->type_name("LEVEL")
+      ->check(NumberFromZeroToOne())
+      ->default_str("1")
+      ->group(group);
+  app->add_flag("--shared-palette", build.quality.sharedPalette,
+                "one palette made from all frames for the quality colours, so a colour stays the same from frame to "
+                "frame and what stays still does not flicker")
+      ->group(group);
+  app->add_flag("--plain", build.plain,
+                "the plug-ins' own GIF: every image whole through the dialogs, their own defaults (1000 ms a "
+                "frame), no preparation or finishing; 2 to 99 images. --expand, --size-w/-h, --dispose background "
+                "or previous, --transparent-index, --no-auto-crop and -i need it and make a build plain")
+      ->group(group);
+  app->add_flag("--quality", build.quality.enabled,
+                "with --plain, reduce each whole frame's colours with libimagequant (dithered) to as many as the "
+                "plug-in keeps exactly, instead of the plug-in's own median cut; without --plain the quality "
+                "colours are used wherever a frame's colours do not fit")
+      ->group(group);
+  app->add_flag("--optimize", build.optimize,
+                "what build does unless --plain is given: each frame is compared with what the viewer shows and "
+                "only the changed rectangle is stored; frames that change nothing lengthen the frame before; "
+                "colours are kept exactly where they fit and made quality colours where they do not")
+      ->group(group);
+  app->add_flag("--no-finish{false}", build.finish,
+                "leave the GIF as the plug-ins wrote it from the prepared frames, to compare with the finished one "
+                "(at most 99 frames)")
+      ->group(group);
+}
+
+// The fields and host options a GIF maker looks for first, in the making group.
+void LeadWithMakingOptions(CLI::App* build) {
+  for (const char* name : {"--file", "--loops", "--delay", "--max-colors", "--quiet", "--verbose"})
+    build->get_option(name)->group(kMakingGroup);
+  build->get_option("--delay")
+      ->description("how long each frame shows, in milliseconds (default: 10 frames a second; --plain: the "
+                    "dialogs' own, 1000)");
+  build->get_option("--loops")
+      ->description("how many times the animation repeats; 0 or -1 repeats it for ever (default -1; --plain "
+                    "takes -1 only, as the dialog does)");
+  build->get_option("--quiet")->description("no progress bar and no notes");
 }
 
 void ApplyBuildOptions(CLI::App* app, const Options& raw, BuildOptions& build) {
@@ -425,28 +449,31 @@ CLI::App* AddMotionCommand(CLI::App& app, Options& raw, CommandLine& line) {
 }
 
 CLI::App* AddBuildCommand(CLI::App& app, Options& raw, CommandLine& line) {
-  CLI::App* build = app.add_subcommand("build", "one host session: Add Still on the first image, Add Motion on each "
-                                                "further one; writes OUT.gif");
+  CLI::App* build = app.add_subcommand(
+      "build", "make an animated GIF of the images: each frame stores only what changes on screen, its colours "
+               "exact where they fit, at 10 frames a second, in one finished file; --plain gives the plug-ins' own "
+               "GIF (Add Still on the first image, Add Motion on each further one)");
   build->add_option("images", line.images,
-                    "2 to 99 images, one per frame, in order (the plug-ins make GIFs of 2 to 99 frames); a folder "
+                    "the frames, in order, any number of them (--plain: 2 to 99, as the plug-ins take); a folder "
                     "stands for its images in natural name order (frame2 before frame10)")
       ->required();
+  AddBuildOptions(build, line.host.build, raw);
   AddStillFields(raw, build, line.fields, false);
   build->get_option("--file")->required();
   AddMotionFields(raw, build, line.fields);
   AddCommonFields(raw, build, line.fields);
   AddHostOptions(build, line.host, raw);
-  AddBuildOptions(build, line.host.build, raw);
+  LeadWithMakingOptions(build);
   build->footer(
       "Examples:\n"
-      "  agif build -o walk.gif walk*.png\n"
-      "  agif build -o slides.gif --delay 2000 --loops -1 --max-colors 128 a.jpg b.jpg c.jpg\n"
-      "  agif build -o once.gif --no-cycle --dispose background f1.ppm f2.ppm\n"
-      "  agif build -o clip.gif --quality --fps 25 --scale 0.5 frames/\n"
-      "  agif build -o term.gif --optimize --delay 100 shot*.png\n"
-      "The frame count is the number of images, 2 to 99, as the plug-ins take (with --optimize,\n"
-      "an image that repeats the one before counts once). The Add Motion fields apply to every\n"
-      "frame after the first; a frame that equals frame 1 is added again with Auto-Crop off.");
+      "  agif build -o screencast.gif shot*.png\n"
+      "  agif build -o clip.gif --fps 25 --scale 0.5 frames/\n"
+      "  agif build -o chart.gif --fps 12 --shared-palette chart*.png\n"
+      "  agif build -o slides.gif --delay 2000 --loops 0 a.jpg b.jpg c.jpg\n"
+      "  agif build --plain -o once.gif --no-cycle --dispose background f1.ppm f2.ppm\n"
+      "An image that repeats the one before lengthens the frame before. The dialogs' fields below\n"
+      "are typed into every frame's dialog; with --plain a frame that equals frame 1 is added again\n"
+      "with Auto-Crop off.");
   return build;
 }
 

@@ -662,12 +662,15 @@ TEST_F(BuildTest, CommandLineSaysWhatToDo) {
   AgifRun help = RunAgif(dir.path, {"build", "--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* text : {"on by default, --no-auto-crop turns it off", "Expand & Store: paste the image",
-                           "skip similar locals: a frame whose colour table", "nothing acts on it", "(default 1000)",
-                           "2 to 99 images", "--quality", "--optimize", "--fps", "--resize", "natural name order",
-                           "Implies --quality for the changed pixels",
+                           "skip similar locals: a frame whose colour table", "nothing acts on it",
+                           "--plain: the dialogs' own, 1000", "2 to 99 images", "--quality", "--optimize", "--fps",
+                           "--resize", "natural name order", "made quality colours where they do not",
                            "--cycle,--no-cycle ", "--loops NUMBER", "--delay MS", "--max-colors NUMBER",
                            "--scale NUMBER", "--resize WxH", "--x NUMBER", "- is standard output"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  // What makes the GIF comes first, the dialogs' words after it.
+  EXPECT_LT(help.out.find("Making the GIF:"), help.out.find("Add Still fields"));
+  EXPECT_LT(help.out.find("--fps N"), help.out.find("--cycle,--no-cycle"));
   // The off forms carry no "{false}" that reads as their default.
   EXPECT_EQ(help.out.find("{false}"), std::string::npos) << help.out;
 }
