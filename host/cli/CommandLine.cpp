@@ -326,6 +326,8 @@ void AddBuildOptions(CLI::App* app, BuildOptions& build, Options& raw) {
 void LeadWithMakingOptions(CLI::App* build) {
   for (const char* name : {"--file", "--loops", "--delay", "--max-colors", "--quiet", "--verbose"})
     build->get_option(name)->group(kMakingGroup);
+  // Not CLI11's "required": its refusal would name --file, where people give -o.
+  build->get_option("--file")->description("GIF file to write, required; - is standard output");
   build->get_option("--delay")
       ->description("how long each frame shows, in milliseconds (default: 10 frames a second; --plain: the "
                     "dialogs' own, 1000)");
@@ -459,7 +461,6 @@ CLI::App* AddBuildCommand(CLI::App& app, Options& raw, CommandLine& line) {
       ->required();
   AddBuildOptions(build, line.host.build, raw);
   AddStillFields(raw, build, line.fields, false);
-  build->get_option("--file")->required();
   AddMotionFields(raw, build, line.fields);
   AddCommonFields(raw, build, line.fields);
   AddHostOptions(build, line.host, raw);
