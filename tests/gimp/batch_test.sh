@@ -98,7 +98,7 @@ compare() {  # name agif-args...
   cmp "images/$name.gif" "agif-$name/$name.gif" || fail "$name: the GIFs differ"
   echo "ok: $name"
 }
-for k in "${kinds[@]}"; do compare "$k" build -o "$k.gif" "../images/${k}1.png" "../images/${k}2.png"; done
+for k in "${kinds[@]}"; do compare "$k" build --plain -o "$k.gif" "../images/${k}1.png" "../images/${k}2.png"; done
 mkdir -p agif-fields
 (cd agif-fields &&
   agif still ../images/rgb1.png -o fields.gif -n 3 --no-cycle --delay 250 --remap --no-skip-similar-locals \

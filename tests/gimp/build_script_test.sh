@@ -12,7 +12,7 @@ cd "$work"
 convert -size 48x36 xc:'#c03030' -fill '#2040e0' -draw 'rectangle 4,4 20,20' -define png:color-type=2 a.png
 convert -size 48x36 xc:'#c03030' -fill '#2040e0' -draw 'rectangle 10,8 26,24' -define png:color-type=6 b.png
 cp a.png c.png  # shows nothing new against frame 1
-gimp_build() { AGIF_BUILD_DIR="$AGIF_BUILD_DIR" bash "$AGIF_SOURCE_DIR/tools/gimp-build.sh" "$@"; }
+gimp_build() { AGIF_BUILD_DIR="$AGIF_BUILD_DIR" bash "$AGIF_SOURCE_DIR/tools/gimp-build.sh" --plain "$@"; }
 
 # options | images
 cases=(
@@ -25,7 +25,7 @@ for c in "${cases[@]}"; do
   read -r -a images <<<"${c#*|}"
   rm -f gimp.gif agif.gif
   gimp_build -o gimp.gif "${options[@]}" "${images[@]}" 2>gimp.err || { cat gimp.err >&2; fail "gimp-build failed: $c"; }
-  agif build -o agif.gif "${options[@]}" "${images[@]}" 2>/dev/null || fail "agif build failed: $c"
+  agif build --plain -o agif.gif "${options[@]}" "${images[@]}" 2>/dev/null || fail "agif build failed: $c"
   cmp gimp.gif agif.gif || fail "the GIFs differ: $c"
   echo "ok: ${c}"
 done
@@ -86,7 +86,7 @@ for c in "${outputs[@]}"; do
   eval "row=($c)"
   dir=${row[0]} where=${row[1]} args=("${row[@]:2}")
   rm -f -- agif.out gimp.out agif.gif out.gif -
-  with_tmpdir "$dir" agif build "${args[@]}" >agif.out 2>/dev/null || fail "agif build failed: $c"
+  with_tmpdir "$dir" agif build --plain "${args[@]}" >agif.out 2>/dev/null || fail "agif build failed: $c"
   [ "$where" = stdout ] || mv -- "$where" agif.gif
   with_tmpdir "$dir" gimp_build "${args[@]}" >gimp.out 2>gimp.err || { cat gimp.err >&2; fail "gimp-build failed: $c"; }
   if [ "$where" = stdout ]; then
@@ -105,7 +105,7 @@ rm -f -- agif.gif out.gif "$fe.gif"
 # Any descriptor the caller handed, at its offset; one it did not is refused
 # as agif build refuses it.
 printf KEEP >agif.log
-agif build -o /dev/fd/7 a.png b.png 7>>agif.log 2>/dev/null || fail "agif build to /dev/fd/7 failed"
+agif build --plain -o /dev/fd/7 a.png b.png 7>>agif.log 2>/dev/null || fail "agif build to /dev/fd/7 failed"
 printf KEEP >gimp.log
 gimp_build -o /dev/fd/7 a.png b.png 7>>gimp.log 2>gimp.err || { cat gimp.err >&2; fail "gimp-build to /dev/fd/7 failed"; }
 cmp gimp.log agif.log || fail "not agif build's bytes after what /dev/fd/7 held"
