@@ -26,8 +26,8 @@
 #include "host/cli/PrivateStateFolder.h"
 #include "host/finish/FinishGif.h"
 #include "host/prep/CellPipeline.h"
+#include "host/prep/FramePass.h"
 #include "host/prep/FramePrep.h"
-#include "host/prep/SameImages.h"
 #include "host/prep/ShowThrough.h"
 #include "host/prep/Workers.h"
 #include "host/readers/FrameList.h"
@@ -36,11 +36,6 @@
 static_assert(kMaxImageSide == kMaxSide, "the readers and the plug-ins disagree on the longest side");
 
 namespace {
-
-bool SamePicture(const HostPicture& a, const HostPicture& b) {
-  return a.width == b.width && a.height == b.height && a.hasHoles == b.hasHoles &&
-         std::equal(a.transparentColor, a.transparentColor + 3, b.transparentColor) && a.pixels == b.pixels;
-}
 
 // The maker's cells in flight for pictures of up to `pixels` pixels: six
 // (more buy no time), fewer where they would hold more than about 160 MB at
@@ -52,75 +47,12 @@ uint64_t CellsInBudget(uint64_t pixels) { return (uint64_t(160) << 20) / (pixels
 
 size_t CellsAhead(uint64_t pixels) { return size_t(std::clamp<uint64_t>(CellsInBudget(pixels), 2, 6)); }
 
-// The images read at once for the plan of runs: every worker's worth, as
-// long as they would hold no more than the cells will.
-size_t PlanReadAhead(uint64_t pixels) {
-  return size_t(std::clamp<uint64_t>(CellsInBudget(pixels), 2, std::max<size_t>(2, WorkerThreads())));
-}
-
 // A frame transparent where frame 1 draws, told once (--plain only): a viewer keeps frame 1 there.
 std::string ShowThroughNote(int frame, const std::string& path) {
   return "note: frame " + std::to_string(frame) + " (" + path +
          ") is transparent where frame 1 is not: a viewer shows frame 1 there, as frames are drawn over each "
          "other and the plug-ins never clear frame 1; for a shape moving over nothing, build without --plain "
          "(agif then clears each frame), or give frame 1 a background";
-}
-
-// Opaque PNGs: each image is compared with the one before a row at a time,
-// the pairs side by side, and read whole only when the rows cannot tell.
-bool PlanRunsOfOpaquePngs(const std::vector<std::string>& images, const FramePrep& prep, size_t depth,
-                          std::vector<FrameRun>& runs, std::string& error) {
-  std::vector<uint8_t> repeats(images.size(), 0);
-  std::vector<std::string> errors(images.size());
-  // A pair read whole holds two pictures.
-  RunOnWorkers(images.size() - 1, [&](size_t pair) {
-    const size_t i = pair + 1;
-    const Sameness rows = CompareImageRows(images[i - 1], images[i], prep.read.maxPixels);
-    if (rows != Sameness::kUnknown) {
-      repeats[i] = rows == Sameness::kSame;
-      return;
-    }
-    HostPicture a, b;
-    if (!ReadImageFile(images[i - 1], prep.read, a, errors[i]) || !ReadImageFile(images[i], prep.read, b, errors[i]))
-      return;
-    repeats[i] = SamePicture(a, b);
-  }, 0, std::max<size_t>(1, depth / 2));
-  for (size_t i = 0; i < images.size(); ++i) {
-    if (!errors[i].empty()) {
-      error = errors[i];
-      return false;
-    }
-    if (repeats[i])
-      ++runs.back().count;
-    else
-      runs.push_back(FrameRun{i, 1, 0});
-  }
-  return true;
-}
-
-// Which images repeat the one before, read `depth` at a time.
-bool PlanRuns(const std::vector<std::string>& images, const FramePrep& prep, size_t depth, std::vector<FrameRun>& runs,
-              std::string& error) {
-  if (!prep.transparentColorNamed && OpaquePngRows(images[0], prep.read.maxPixels))
-    return PlanRunsOfOpaquePngs(images, prep, depth, runs, error);
-  FramePrep readOnly = prep;
-  readOnly.resize = false;
-  FramePipeline pipeline;
-  StartFramePipeline(pipeline, images, readOnly, depth, false);
-  HostPicture last;  // the image before, to compare with
-  for (size_t i = 0; i < images.size(); ++i) {
-    PreparedFrame frame = TakePreparedFrame(pipeline);
-    if (!frame.ok) {
-      error = frame.error;
-      return false;
-    }
-    if (i > 0 && SamePicture(frame.picture, last))
-      ++runs.back().count;
-    else
-      runs.push_back(FrameRun{i, 1, 0});
-    last = std::move(frame.picture);
-  }
-  return true;
 }
 
 // The images are read `depth` at a time; their colours are counted in turn.
@@ -259,6 +191,7 @@ FramePrep PrepOf(const CommandLine& line, const BuildPlan& plan) {
 struct FrameSource {
   bool cells = false;  // the maker's cells, else whole prepared frames
   size_t depth = 1;    // frames prepared ahead
+  FrameStore store;    // the maker's frames, read once
   // The cells are cut from the frames, so they go first.
   std::unique_ptr<FramePipeline> pipeline = std::make_unique<FramePipeline>();
   std::unique_ptr<CellPipeline> cellPipeline;
@@ -291,26 +224,46 @@ void StartCells(const CommandLine& line, const BuildPlan& plan, const FramePrep&
       plan.images.size(), std::min(source.depth, CellsAhead(plan.largestPixels)));
 }
 
-// Starts the source and finds the frames: for the maker, which images repeat
-// the one before, while the first cells are already made. False when an
-// image cannot be read.
-bool StartFrameSource(const CommandLine& line, BuildPlan& plan, const FramePrep& prep, FrameSource& source) {
+// Starts the source and finds the frames. The maker first reads every image
+// once (FramePass.h): which repeat the one before, and the palette; the cells
+// are then cut from the frames it kept. False when an image cannot be read.
+bool StartFrameSource(const CommandLine& line, BuildPlan& plan, FramePrep& prep, const PrivateStateFolder& folder,
+                      FrameSource& source) {
   source.cells = plan.mode.maker;
-  source.depth = SourceDepth(plan, prep);
   std::vector<FrameRun> runs;
   if (!source.cells) {
+    source.depth = SourceDepth(plan, prep);
     for (size_t i = 0; i < plan.images.size(); ++i) runs.push_back(FrameRun{i, 1, 0});
   } else {
-    // A repeat's cell changes nothing and is passed over.
-    std::string planError;
-    std::future<bool> planned = std::async(std::launch::async, [&] {
-      return PlanRuns(plan.images, prep, PlanReadAhead(plan.largestPixels), runs, planError);
-    });
-    StartCells(line, plan, prep, source);
-    if (!planned.get()) {
-      Say(planError);
+    source.store.folder = folder.path;
+    const bool forced = line.host.build.quality.sharedPalette;
+    SharedPaletteHandle shared = forced ? StartSharedPalette() : nullptr;
+    FramePass pass;
+    std::string error;
+    if (!RunFramePass(plan.images, prep, source.store, FramesInFlight(plan.largestPixels), shared.get(), pass,
+                      error) ||
+        !ChoosePalette(pass, forced, shared.get(), prep, error)) {
+      Say(error);
       return false;
     }
+    prep.kept = &source.store;
+    prep.keptCount = pass.kept;
+    source.depth = SourceDepth(plan, prep);
+    // The images the pass did not keep are compared while the cells are cut.
+    std::vector<uint8_t> repeats = std::move(pass.repeats);
+    std::future<bool> compared = std::async(std::launch::async, [&] {
+      return FindLaterRepeats(plan.images, pass.kept - 1, prep, FramesInFlight(plan.largestPixels), repeats, error);
+    });
+    StartCells(line, plan, prep, source);
+    if (!compared.get()) {
+      Say(error);
+      return false;
+    }
+    for (size_t i = 0; i < plan.images.size(); ++i)
+      if (repeats[i])
+        ++runs.back().count;
+      else
+        runs.push_back(FrameRun{i, 1, 0});
     // A picture that stays is two frames: the GIF has at least two.
     if (runs.size() == 1) {
       --runs[0].count;
@@ -533,10 +486,10 @@ int CheckPlainGif(const CommandLine& line) {
 }
 
 // Every run of the animation through the plug-ins, then the output.
-int MakeAnimation(const CommandLine& line, BuildPlan& plan, const FramePrep& prep, const PrivateStateFolder& folder,
+int MakeAnimation(const CommandLine& line, BuildPlan& plan, FramePrep& prep, const PrivateStateFolder& folder,
                   PluginCalls& calls) {
   FrameSource source;
-  if (!StartFrameSource(line, plan, prep, source)) return kExitUsage;
+  if (!StartFrameSource(line, plan, prep, folder, source)) return kExitUsage;
   const int count = int(plan.frames.size());
   if (count < kMinBuildImages || (count > kMaxBuildImages && !plan.mode.maker)) {
     Say("build --plain takes 2 to 99 frames (a GIF made by the plug-ins has 2 to 99 frames); the " +
@@ -554,7 +507,7 @@ int MakeAnimation(const CommandLine& line, BuildPlan& plan, const FramePrep& pre
   std::vector<std::vector<uint8_t>> gifs;
   for (const GifRun& run : GifRunsOf(plan.frames.size(), plan.mode.maker)) {
     calls.fields = plan.fields;
-    const std::string runGif = folder.path + "/run" + std::to_string(gifs.size() + 1) + ".gif";
+    const std::string runGif = RunGifPath(folder, gifs.size() + 1);
     if (plan.mode.maker) calls.fields.file = runGif;
     const int status = AddRun(line, plan, source, calls, run);
     if (status != kExitDone) return status;
@@ -648,7 +601,7 @@ int RunBuild(const CommandLine& line) {
   if (!SurveyImages(line, plan)) return kExitUsage;
   FramePrep prep = PrepOf(line, plan);
   std::string error;
-  if (prep.quality.enabled && prep.quality.sharedPalette &&
+  if (!plan.mode.maker && prep.quality.enabled && prep.quality.sharedPalette &&
       !MakeSharedPalette(plan.images, prep, FramesInFlight(plan.largestPixels), error)) {
     Say(error);
     return kExitUsage;

@@ -1,5 +1,7 @@
 #include "host/cli/PrivateStateFolder.h"
 
+#include "host/prep/FrameStore.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -88,7 +90,8 @@ bool HoldsOnlyABuildsFiles(int dirFd) {
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     struct stat info {};
-    only = (std::strcmp(name, kStateFileName) == 0 || MatchesTempName(name, kStateTempPattern)) &&
+    only = (std::strcmp(name, kStateFileName) == 0 || MatchesTempName(name, kStateTempPattern) ||
+            MatchesTempName(name, kGifTempPattern) || MatchesRunGifName(name) || MatchesStoredFrameName(name)) &&
            fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
            info.st_uid == geteuid();
     if (!only) break;
@@ -98,6 +101,19 @@ bool HoldsOnlyABuildsFiles(int dirFd) {
 }
 
 }  // namespace
+
+std::string RunGifPath(const PrivateStateFolder& folder, size_t run) {
+  return folder.path + "/run" + std::to_string(run) + ".gif";
+}
+
+bool MatchesRunGifName(const char* name) {
+  const size_t length = std::strlen(name);
+  if (length < 8 || std::strncmp(name, "run", 3) != 0 || std::strcmp(name + length - 4, ".gif") != 0) return false;
+  if (name[3] == '0') return false;  // runs count from 1
+  for (size_t i = 3; i < length - 4; ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
+}
 
 int RemoveStalePrivateFolders(const std::string& parent) {
   // Only a folder of nothing but a build's files is a build's to remove.

@@ -4,6 +4,7 @@
 // build is interrupted by a signal or killed outright.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct PrivateStateFolder {
@@ -14,6 +15,11 @@ struct PrivateStateFolder {
   PrivateStateFolder& operator=(const PrivateStateFolder&) = delete;
   ~PrivateStateFolder();
 };
+
+// The plug-ins' GIF of run `run` (from 1) of a maker's build, in the folder;
+// and whether `name` is one.
+std::string RunGifPath(const PrivateStateFolder& folder, size_t run);
+bool MatchesRunGifName(const char* name);
 
 // Makes the folder under $TMPDIR (else /tmp), locks it, points the plug-ins at
 // it and removes it again on SIGINT, SIGTERM or SIGHUP. Folders of earlier

@@ -83,11 +83,12 @@ OptimizedCell Reduce(CutFrame cut, const FramePrep* prep, uint64_t order) {
   if (ofFrame) {
     cell.picture = ChangedCell(std::move(cut.frame), cut.placed, cut.changed, cell.rect, true);
     cell.holes = cell.picture.hasHoles;
-    cell.reduced = prep->quality.enabled && !FitsColorLimit(cell.picture, limit, cut.changed);
+    cell.reduced = prep->quality.enabled && (prep->everyCellOnPalette || !FitsColorLimit(cell.picture, limit, cut.changed));
     if (!cell.reduced) MakeUnchangedHoles(cell.picture, cut.changed);
   } else {
     cell.reduced = prep->quality.enabled &&
-                   !FitsColorLimit(cell.picture, limit, cell.holes, cell.picture.transparentColor);
+                   (prep->everyCellOnPalette ||
+                    !FitsColorLimit(cell.picture, limit, cell.holes, cell.picture.transparentColor));
   }
   cut.changed = PixelBits{};
   // An exact cell is its own source; frame 1 is compared with nothing.

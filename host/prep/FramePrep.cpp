@@ -7,6 +7,7 @@
 #include <new>
 
 #include "common/OrderedQueue.h"
+#include "host/prep/FrameStore.h"
 #include "host/prep/Workers.h"
 
 bool PrepareColours(HostPicture& picture, bool holes, const FramePrep& prep, std::string& error, uint64_t order) {
@@ -65,7 +66,15 @@ void Prepare(const std::shared_ptr<FrameFeed>& feed, size_t index) {
   const std::string& path = feed->paths[index];
   PreparedFrame frame;
   try {
-    frame = PrepareFrame(path, *feed->prep, feed->colours, index);
+    if (feed->prep->kept == nullptr || index >= feed->prep->keptCount) {
+      frame = PrepareFrame(path, *feed->prep, feed->colours, index);
+    } else {
+      frame = TakeKeptFrame(*feed->prep->kept, index);
+      if (frame.ok && feed->colours && !PrepareColours(frame.picture, frame.holes, *feed->prep, frame.error, index)) {
+        frame.ok = false;
+        frame.error = path + ": " + frame.error;
+      }
+    }
   } catch (const std::bad_alloc&) {
     frame = PreparedFrame{};
     frame.error = path + ": not enough memory to prepare this image";

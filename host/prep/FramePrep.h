@@ -14,6 +14,8 @@
 #include "host/prep/Resize.h"
 #include "host/readers/ImageFile.h"
 
+struct FrameStore;
+
 struct FramePrep {
   ImageReadOptions read;
   bool transparentColorNamed = false;  // --transparent-color: every pixel of it is transparent
@@ -22,6 +24,10 @@ struct FramePrep {
   QualitySettings quality;
   int colorLimit = 256;              // the Max Colors field, as the dialog reads it
   RgbPalette sharedPalette;  // --shared-palette, made before the frames
+  bool everyCellOnPalette = false;  // the shared palette is the GIF's one table: exact cells take it too
+  // The frames as the first pass read them (FrameStore.h), else null: read from the images.
+  const FrameStore* kept = nullptr;
+  size_t keptCount = 0;  // the first images kept there; the rest are read
 };
 
 struct PreparedFrame {

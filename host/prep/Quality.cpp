@@ -189,6 +189,34 @@ bool FinishSharedPalette(SharedPaletteBuilder& builder, int limit, RgbPalette& r
   return true;
 }
 
+bool PaletteOfCounts(const std::vector<ColorCount>& counts, int limit, RgbPalette& rgb, double& meanSquareError,
+                     std::string& error) {
+  liq_attr* attr = MakeAttr(limit);
+  liq_histogram* histogram = attr ? liq_histogram_create(attr) : nullptr;
+  std::vector<liq_histogram_entry> entries;
+  entries.reserve(counts.size());
+  for (const ColorCount& c : counts)
+    entries.push_back(liq_histogram_entry{liq_color{uint8_t(c.rgb >> 16), uint8_t(c.rgb >> 8), uint8_t(c.rgb), 255},
+                                          c.count});
+  liq_result* result = nullptr;
+  liq_error code = histogram == nullptr ? LIQ_OUT_OF_MEMORY
+                                        : liq_histogram_add_colors(histogram, attr, entries.data(), int(entries.size()), 0.45455);
+  if (code == LIQ_OK) code = liq_histogram_quantize(histogram, attr, &result);
+  if (code == LIQ_OK) {
+    const liq_palette* palette = liq_get_palette(result);
+    rgb.clear();
+    for (unsigned i = 0; i < palette->count; ++i)
+      rgb.insert(rgb.end(), {palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
+    meanSquareError = liq_get_quantization_error(result);
+    liq_result_destroy(result);
+  } else {
+    error = LiqError("make the shared palette", code);
+  }
+  if (histogram) liq_histogram_destroy(histogram);
+  if (attr) liq_attr_destroy(attr);
+  return code == LIQ_OK;
+}
+
 namespace {
 
 // The frame's palette as libimagequant gives it (red, green, blue, alpha; the

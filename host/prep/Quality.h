@@ -44,6 +44,16 @@ bool AddToSharedPalette(SharedPaletteBuilder& builder, const HostPicture& pictur
                         const uint8_t holeColor[3], std::string& error);
 bool FinishSharedPalette(SharedPaletteBuilder& builder, int limit, RgbPalette& rgb, std::string& error);
 
+// One palette of at most `limit` colours for colours counted over a whole
+// animation (0xRRGGBB and how many pixels have it), and libimagequant's mean
+// square error of the colours against it (per channel, 0..255 scale).
+struct ColorCount {
+  uint32_t rgb = 0;
+  uint32_t count = 0;
+};
+bool PaletteOfCounts(const std::vector<ColorCount>& counts, int limit, RgbPalette& rgb, double& meanSquareError,
+                     std::string& error);
+
 // Reduces `picture` in place to at most `limit` opaque colours with dithering
 // `dither`; pixels of `holeColor` stay as they are when `holes` is set. With
 // `palette` (red, green, blue triples) the frame is mapped to those colours.

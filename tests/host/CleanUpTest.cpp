@@ -122,6 +122,19 @@ TEST(CleanUp, PrivateFoldersOfKilledBuildsGoAndNothingElse) {
   const std::vector<Entry> rows = {
       {"agif-build-Ab12cD", BuildFolder, true},
       {"agif-build-Zz9900", EmptyFolder, true},
+      // A maker's: its frames kept, the runs written, a run being written.
+      {"agif-build-Mk0001",
+       [](const std::string& p, std::vector<int>& h) {
+         if (!BuildFolder(p, h)) return false;
+         for (const char* name : {"frame0.raw", "frame17.raw", "run1.gif", "run12.gif", ".agif-4242-0.tmp"})
+           Put(p + "/" + name);
+         return true;
+       },
+       true},
+      {"agif-build-Mk0002", [](const std::string& p, std::vector<int>& h) { return BuildFolderWith(p, h, "frame01.raw"); },
+       false},
+      {"agif-build-Mk0003", [](const std::string& p, std::vector<int>& h) { return BuildFolderWith(p, h, "run.gif"); },
+       false},
       // A user's folders named alike: a cmake tree, a results folder.
       {"agif-build-release", [](const std::string& p, std::vector<int>& h) { return BuildFolderWith(p, h, "CMakeCache.txt"); },
        false},

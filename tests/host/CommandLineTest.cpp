@@ -127,7 +127,6 @@ TEST(CommandLineTest, BadCommandLinesExitTwo) {
       {"still", "--transparent-color", "red", "a.png"},
       {"still", "--offset", "3", "a.png"},
       {"still", "--base-height", "tall", "a.png"},
-      {"build", "a.png", "b.png"},  // no -o
       {"build", "-n", "3", "-o", "x.gif", "a.png", "b.png"},  // the count is the number of images
       {"demo", "extra"},
       {"plugins", "--delay", "3"},

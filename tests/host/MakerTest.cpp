@@ -186,6 +186,54 @@ TEST_F(MakerTest, AnyNumberOfFramesMakeOneGif) {
   }
 }
 
+// A gradient of 512 colours turning: every frame has all of them, more than
+// one table holds, each in other places.
+Frames Turning(int count) {
+  Frames f{32, 16, {}};
+  for (int k = 0; k < count; ++k)
+    f.frames.push_back([k](int x, int y) -> uint32_t {
+      return 0xFF000000u | uint32_t((x + k) % 32 * 8) << 16 | uint32_t(y * 16) << 8 | 200u;
+    });
+  return f;
+}
+
+double Psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (int shift : {16, 8, 0}) {
+      const double d = double((a[i] >> shift) & 0xFF) - double((b[i] >> shift) & 0xFF);
+      sum += d * d;
+    }
+  return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * 3 * double(a.size()) / sum);
+}
+
+// Where the animation's colours do not fit one table but the frames share
+// them, every cell takes one shared palette: one table in the file, the
+// frames as near their sources as a table of their own would make them. A
+// photograph's frames keep their own palettes.
+TEST_F(MakerTest, OneTableWhereTheFramesShareTheirColours) {
+  const struct {
+    const char* name;
+    Frames frames;
+    bool oneTable;
+    double psnr;  // every frame at least, against its source
+  } sets[] = {{"turning", Turning(12), true, 35}, {"pan", Pan(4), false, 30}};
+  for (const auto& set : sets) {
+    SCOPED_TRACE(set.name);
+    const std::vector<std::string> images = Write(set.name, set.frames);
+    AgifRun run = Build("out.gif", {}, images);
+    ASSERT_EQ(run.status, 0) << run.err;
+    DecodedGif gif = DecodeGifFile(dir / "out.gif");
+    ASSERT_TRUE(gif.ok) << gif.error;
+    int locals = 0;
+    for (const DecodedFrame& f : gif.frames) locals += f.localColors > 0;
+    EXPECT_EQ(locals == 0, set.oneTable) << locals << " local tables";
+    for (size_t i = 0; i < gif.frames.size(); ++i)
+      EXPECT_GT(Psnr(gif.composed[i], ShownOf(set.frames.width, set.frames.height, set.frames.frames[i])), set.psnr)
+          << "frame " << i + 1;
+  }
+}
+
 // A frame rate whose frames are not whole hundredths: the delays alternate and
 // add up to the source's time; the rounding is told only with -v.
 TEST_F(MakerTest, TheRateIsKept) {
