@@ -9,6 +9,7 @@
 #include "host/finish/ReadGifRecords.h"
 #include "host/finish/ShownScreen.h"
 #include "host/finish/TableChoice.h"
+#include "host/finish/TransparentRuns.h"
 #include "host/finish/TrimToChange.h"
 #include "host/finish/WriteFinished.h"
 
@@ -24,6 +25,7 @@ struct RunReader {
   bool changed = false;                                // the options changed a frame
   size_t held = SIZE_MAX;
   GifRecords records;
+  ShownScreen screen;  // what the frames read so far in this pass show
 };
 
 std::string RunName(const RunReader& reader, size_t k) {
@@ -47,6 +49,12 @@ GifReadResult Read(RunReader& reader, size_t k, std::string& error) {
   if (!drop && reader.options.firstFrameDisposal && SetDisposal(first, *reader.options.firstFrameDisposal))
     reader.changed = true;
   if (k < reader.trimmed.size() && reader.trimmed[k]) first = *reader.trimmed[k];
+  // Each pass reads the runs from the first, painting the screen anew.
+  if (k == 0) reader.screen = EmptyScreen(reader.records.width, reader.records.height);
+  for (GifRecordFrame& f : frames) {
+    LengthenTransparentRuns(f, reader.screen);
+    Show(f, reader.screen);
+  }
   reader.held = k;
   return GifReadResult::Read;
 }
@@ -64,7 +72,7 @@ bool FinishGifRuns(const std::vector<std::vector<uint8_t>>& runs, std::vector<ui
     error = "There are no GIFs to join.";
     return false;
   }
-  RunReader reader{runs, options, {}, false, SIZE_MAX, {}};
+  RunReader reader{runs, options, {}, false, SIZE_MAX, {}, {}};
   reader.trimmed.resize(runs.size());
 
   // First pass: each frame's colours, and a later run's first frame trimmed

@@ -28,6 +28,18 @@ std::vector<uint8_t> Remap(const GifRecordFrame& f, const std::vector<int>& map,
   return out;
 }
 
+// The colours most frames use first: a frame on the global table is coded
+// with as few bits as its highest index needs, so the colours of the many
+// small frames of a screencast (its background, its text) go where few bits
+// reach them.
+std::vector<uint32_t> ByUse(std::vector<uint32_t> table, const std::vector<FrameColors>& colors) {
+  std::unordered_map<uint32_t, size_t> frames;
+  for (const FrameColors& fc : colors)
+    for (uint32_t c : fc.colors) ++frames[c];
+  std::stable_sort(table.begin(), table.end(), [&](uint32_t a, uint32_t b) { return frames[a] > frames[b]; });
+  return table;
+}
+
 // A global table of at most `room` entries: every colour when they fit (with
 // a spare entry when a transparent frame shows all of them); else the
 // background colour and the colours of as many frames as fit, fewest colours
@@ -42,7 +54,7 @@ std::vector<uint32_t> ChooseGlobal(const GifRecords& records, const std::vector<
   bool spare = false;
   for (size_t i = 0; i < colors.size(); ++i)
     if (colors[i].transparent && colors[i].colors.size() == all.size()) spare = true;
-  if (all.size() + (spare ? 1 : 0) <= room) return all;
+  if (all.size() + (spare ? 1 : 0) <= room) return ByUse(std::move(all), colors);
 
   bool anyTransparent = false;
   for (const FrameColors& fc : colors) anyTransparent = anyTransparent || fc.transparent;
@@ -65,7 +77,7 @@ std::vector<uint32_t> ChooseGlobal(const GifRecords& records, const std::vector<
     for (uint32_t c : colors[i].colors)
       if (inGlobal.insert(c).second) global.push_back(c);
   }
-  return global;
+  return ByUse(std::move(global), colors);
 }
 
 // The frame on the global table, when the table holds its colours and a
@@ -87,8 +99,12 @@ bool OnGlobal(const GifRecordFrame& f, const FrameColors& fc, const std::unorder
     if (free == taken.end()) return false;
     out.transparent = static_cast<int>(free - taken.begin());
   }
+  // As few bits as the highest index the frame uses needs.
+  int highest = out.transparent;
+  for (size_t i = 0; i < taken.size(); ++i)
+    if (taken[i]) highest = std::max(highest, static_cast<int>(i));
   out.local = false;
-  out.codeSize = CodeSizeFor(globalBits);
+  out.codeSize = CodeSizeFor(TableBits(static_cast<size_t>(highest) + 1));
   out.coded = Code(out.codeSize, Remap(f, map, out.transparent));
   return true;
 }

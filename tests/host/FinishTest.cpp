@@ -254,7 +254,8 @@ TEST(FinishTest, AViewerSeesTheSameFramesInAFileNoLarger) {
       {"comments and a loop count", CommentsAndALoopCount, true, 0},
       {"the global table only", GlobalTableOnly, false, 0},
       {"the background beside full tables", TheBackgroundBesideFullTables, true, -1},
-      {"many colours in one small frame", ManyColoursInOneSmallFrame, true, 1},
+      // On the global table its indices now code in as few bits as they need: either way may win.
+      {"many colours in one small frame", ManyColoursInOneSmallFrame, true, -1},
       {"terminal text, a glyph a frame", TerminalText, true, -1},
   };
   for (const auto& c : cases) {
