@@ -26,6 +26,8 @@ struct RunReader {
   size_t held = SIZE_MAX;
   GifRecords records;
   ShownScreen screen;  // what the frames read so far in this pass show
+  size_t frame = 0;    // the frames read so far in this pass
+  std::vector<TransparentRuns> ways;  // each frame's, as the first pass chose them
 };
 
 std::string RunName(const RunReader& reader, size_t k) {
@@ -50,9 +52,13 @@ GifReadResult Read(RunReader& reader, size_t k, std::string& error) {
     reader.changed = true;
   if (k < reader.trimmed.size() && reader.trimmed[k]) first = *reader.trimmed[k];
   // Each pass reads the runs from the first, painting the screen anew.
-  if (k == 0) reader.screen = EmptyScreen(reader.records.width, reader.records.height);
+  if (k == 0) {
+    reader.screen = EmptyScreen(reader.records.width, reader.records.height);
+    reader.frame = 0;
+  }
   for (GifRecordFrame& f : frames) {
-    LengthenTransparentRuns(f, reader.screen);
+    if (reader.frame == reader.ways.size()) reader.ways.push_back(SmallerWay(f, reader.screen));
+    MakeTransparentRuns(f, reader.screen, reader.ways[reader.frame++]);
     Show(f, reader.screen);
   }
   reader.held = k;
@@ -72,7 +78,7 @@ bool FinishGifRuns(const std::vector<std::vector<uint8_t>>& runs, std::vector<ui
     error = "There are no GIFs to join.";
     return false;
   }
-  RunReader reader{runs, options, {}, false, SIZE_MAX, {}, {}};
+  RunReader reader{runs, options, {}, false, SIZE_MAX, {}, {}, 0, {}};
   reader.trimmed.resize(runs.size());
 
   // First pass: each frame's colours, and a later run's first frame trimmed

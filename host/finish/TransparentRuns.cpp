@@ -2,7 +2,9 @@
 
 #include <cstddef>
 
-void LengthenTransparentRuns(GifRecordFrame& f, const ShownScreen& before) {
+#include "host/finish/TableChoice.h"
+
+void MakeTransparentRuns(GifRecordFrame& f, const ShownScreen& before, TransparentRuns way) {
   if (f.transparent < 0) return;
   const uint8_t transparent = static_cast<uint8_t>(f.transparent);
   bool afterTransparent = false;
@@ -11,7 +13,8 @@ void LengthenTransparentRuns(GifRecordFrame& f, const ShownScreen& before) {
     for (int x = 0; x < f.width; ++x) {
       uint8_t& p = f.pixels[static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x)];
       const int sx = f.left + x;
-      if (p != transparent && afterTransparent && sx >= 0 && sy >= 0 && sx < before.width && sy < before.height &&
+      const bool may = way == TransparentRuns::kEverywhere || afterTransparent;
+      if (p != transparent && may && sx >= 0 && sy >= 0 && sx < before.width && sy < before.height &&
           static_cast<size_t>(p) < f.colors.size()) {
         const uint32_t shown =
             before.pixels[static_cast<size_t>(sy) * static_cast<size_t>(before.width) + static_cast<size_t>(sx)];
@@ -20,4 +23,18 @@ void LengthenTransparentRuns(GifRecordFrame& f, const ShownScreen& before) {
       afterTransparent = p == transparent;
     }
   }
+}
+
+// A 640 x 400 frame is coded both ways, a 640 x 480 one not.
+constexpr size_t kMostPixelsCodedTwice = size_t(1) << 18;
+
+TransparentRuns SmallerWay(const GifRecordFrame& f, const ShownScreen& before) {
+  GifRecordFrame after = f, everywhere = f;
+  MakeTransparentRuns(after, before, TransparentRuns::kAfterTransparent);
+  MakeTransparentRuns(everywhere, before, TransparentRuns::kEverywhere);
+  // A frame of a photograph or film is large, and few of its pixels show
+  // what was there: coding it twice is not worth its time.
+  if (after.pixels == everywhere.pixels || after.pixels.size() > kMostPixelsCodedTwice)
+    return TransparentRuns::kAfterTransparent;
+  return LocalBytes(everywhere) < LocalBytes(after) ? TransparentRuns::kEverywhere : TransparentRuns::kAfterTransparent;
 }
