@@ -2,13 +2,13 @@
 # agif build through GIMP: opens the images in a headless GIMP (its own
 # temporary GIMP2_DIRECTORY with the bridge installed), runs Add Still on the
 # first and Add Motion on each further one through the two procedures, and
-# writes the same bytes as `agif build` with the same options for PNG, PGM
-# and PPM images (GIMP decodes JPEG its own way).
+# writes the same bytes as `agif build --plain` with the same options for
+# PNG, PGM and PPM images (GIMP decodes JPEG its own way).
 #   tools/gimp-build.sh [-v] -o OUT.gif [field options of agif build] IMAGE...
 # agif takes the command line, as agif build takes it: the same refusals, and
 # -o - (or /dev/stdout, /dev/fd/N) puts the GIF on that descriptor. What agif build does
-# to the images itself (--quality, --optimize, --fps, --resize, ...) is not
-# done through GIMP yet.
+# to the images itself (the maker's cells and finishing, --quality, --fps,
+# --resize, ...) is not done through GIMP yet: every build here is --plain.
 # -v shows the GIF writer's trace line, as agif's -v does.
 # Exits 0 when the GIF is written, 1 with the plug-in's message when a call
 # fails, 2 on a bad command line. AGIF_BUILD_DIR names the build (default:

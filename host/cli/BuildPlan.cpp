@@ -17,7 +17,11 @@ void Entry(std::string& plan, const std::string& name, const std::string& value)
 int WriteBuildPlan(const CommandLine& line, const std::string& planFile) {
   std::vector<std::string> images;
   BuildMode mode;
-  const int refused = CheckBuildLine(line, images, mode);
+  // Through GIMP a build is the plug-ins' own GIF; --optimize, which asks for
+  // the maker, is refused by the script.
+  CommandLine plain = line;
+  plain.host.build.plain = !line.host.build.optimize;
+  const int refused = CheckBuildLine(plain, images, mode);
   if (refused != kExitDone) return refused;
   // The images are GIMP's to read; only one that cannot be opened at all is
   // refused here, as build refuses it.
