@@ -451,6 +451,7 @@ bool TakeRunGif(const std::string& path, std::vector<uint8_t>& bytes) {
 int WriteFinishedGif(const CommandLine& line, const BuildPlan& plan, const std::vector<std::vector<uint8_t>>& runs,
                      bool firstDisposes) {
   FinishOptions options;
+  options.forEach = [](size_t count, const std::function<void(size_t)>& task) { RunOnWorkers(count, task); };
   options.dropLaterRunsFirstFrame = true;
   if (firstDisposes) options.firstFrameDisposal = 2;
   options.gifComment = plan.fields.gifComment.value_or("");

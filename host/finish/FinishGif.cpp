@@ -30,6 +30,14 @@ struct RunReader {
   std::vector<TransparentRuns> ways;  // each frame's, as the first pass chose them
 };
 
+void ForEach(const FinishOptions& options, size_t count, const std::function<void(size_t)>& task) {
+  if (options.forEach) {
+    options.forEach(count, task);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) task(i);
+}
+
 std::string RunName(const RunReader& reader, size_t k) {
   return reader.runs.size() == 1 ? ""
                                  : " (run " + std::to_string(k + 1) + " of " + std::to_string(reader.runs.size()) + ")";
@@ -129,7 +137,10 @@ bool FinishGifRuns(const std::vector<std::vector<uint8_t>>& runs, std::vector<ui
   colors.clear();
   for (size_t k = 0; k < runs.size(); ++k) {
     if (Read(reader, k, error) != GifReadResult::Read) return false;
-    for (const GifRecordFrame& f : reader.records.frames) TallyFrame(f, tallies);
+    const std::vector<GifRecordFrame>& frames = reader.records.frames;
+    std::vector<FrameCost> costs(frames.size());
+    ForEach(options, frames.size(), [&](size_t i) { costs[i] = CostOf(frames[i], tallies); });
+    for (const FrameCost& cost : costs) AddCost(cost, tallies);
   }
 
   // Last pass: each frame coded the way the cheapest table chose, and written.
@@ -139,8 +150,12 @@ bool FinishGifRuns(const std::vector<std::vector<uint8_t>>& runs, std::vector<ui
   size_t frame = 0;
   for (size_t k = 0; k < runs.size(); ++k) {
     if (Read(reader, k, error) != GifReadResult::Read) return false;
-    for (const GifRecordFrame& f : reader.records.frames)
-      WriteFrame(f, CodeFrame(f, best.global, best.onGlobal[frame++]), finished);
+    const std::vector<GifRecordFrame>& frames = reader.records.frames;
+    std::vector<FinishedFrame> coded(frames.size());
+    ForEach(options, frames.size(),
+            [&](size_t i) { coded[i] = CodeFrame(frames[i], best.global, best.onGlobal[frame + i]); });
+    for (size_t i = 0; i < frames.size(); ++i) WriteFrame(frames[i], coded[i], finished);
+    frame += frames.size();
     WriteExtensions(reader.records.after, finished);
   }
   WriteTrailer(finished);

@@ -9,12 +9,20 @@
 // 99 frames a file), are joined into one: the frames of every run in order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+// Runs task(0) .. task(count - 1), side by side where the caller can; the
+// finished bytes never depend on how.
+using ForEachFrame = std::function<void(size_t count, const std::function<void(size_t)>& task)>;
+
 struct FinishOptions {
+  // Frames are costed and coded with it; one after the other without.
+  ForEachFrame forEach;
   // The disposal set on the first frame of every run (2: restore to
   // background), which Add Still cannot set: a sprite moving over
   // transparency needs every frame cleared.

@@ -186,17 +186,27 @@ std::vector<TableTally> StartTallies(const std::vector<FrameColors>& colors, con
   return tallies;
 }
 
-void TallyFrame(const GifRecordFrame& f, std::vector<TableTally>& tallies) {
+FrameCost CostOf(const GifRecordFrame& f, const std::vector<TableTally>& tallies) {
   const FrameColors fc = ColorsOf(f);
   const FinishedFrame local = OnLocal(f, fc);
-  const size_t localCost = TableBytes(local.localColors.size()) + local.coded.size();
-  for (TableTally& t : tallies) {
+  FrameCost cost;
+  cost.local = TableBytes(local.localColors.size()) + local.coded.size();
+  for (const TableTally& t : tallies) {
     FinishedFrame global;
-    const bool on = OnGlobal(f, fc, t.global.index, t.global.bits, global) && global.coded.size() <= localCost;
-    t.bytes += on ? global.coded.size() : localCost;
-    t.onGlobal.push_back(on);
+    cost.onGlobal.push_back(OnGlobal(f, fc, t.global.index, t.global.bits, global) ? global.coded.size() : SIZE_MAX);
+  }
+  return cost;
+}
+
+void AddCost(const FrameCost& cost, std::vector<TableTally>& tallies) {
+  for (size_t i = 0; i < tallies.size(); ++i) {
+    const bool on = cost.onGlobal[i] <= cost.local;
+    tallies[i].bytes += on ? cost.onGlobal[i] : cost.local;
+    tallies[i].onGlobal.push_back(on);
   }
 }
+
+void TallyFrame(const GifRecordFrame& f, std::vector<TableTally>& tallies) { AddCost(CostOf(f, tallies), tallies); }
 
 const TableTally& BestTally(const std::vector<TableTally>& tallies) {
   size_t best = 0;

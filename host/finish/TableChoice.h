@@ -55,6 +55,16 @@ int TableBits(size_t count);
 // The global tables worth trying for frames of these colours on this screen.
 std::vector<TableTally> StartTallies(const std::vector<FrameColors>& colors, const GifRecords& screen);
 
+// What one frame costs on every table tried: on a table of its own, and on
+// each global table (SIZE_MAX where it cannot go on it). Frames are costed
+// side by side, then added in order.
+struct FrameCost {
+  size_t local = 0;
+  std::vector<size_t> onGlobal;
+};
+FrameCost CostOf(const GifRecordFrame& f, const std::vector<TableTally>& tallies);
+void AddCost(const FrameCost& cost, std::vector<TableTally>& tallies);
+
 // The next frame counted on every table tried.
 void TallyFrame(const GifRecordFrame& f, std::vector<TableTally>& tallies);
 

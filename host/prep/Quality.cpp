@@ -298,11 +298,34 @@ struct Mapper {
 };
 
 struct Mappers {
-  const std::vector<liq_color>* colors = nullptr;
+  std::vector<liq_color> colors;
   float dither = 1.0f;
   std::mutex lock;
   std::vector<std::unique_ptr<Mapper>> idle;
 };
+
+bool SameColors(const std::vector<liq_color>& a, const std::vector<liq_color>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const liq_color& x, const liq_color& y) {
+           return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+         });
+}
+
+// The mappers of a shared palette serve every cell of a build, as every cell
+// maps to the same colours (with and without an entry for holes): made once,
+// not for every cell. A mapper holds no state from one mapping to the next,
+// so which one maps which stripe changes nothing.
+Mappers& SharedMappers(const std::vector<liq_color>& colors, float dither) {
+  static std::mutex lock;
+  static std::vector<std::unique_ptr<Mappers>> pools;
+  std::lock_guard<std::mutex> hold(lock);
+  for (const std::unique_ptr<Mappers>& pool : pools)
+    if (pool->dither == dither && SameColors(pool->colors, colors)) return *pool;
+  // Never dropped while the process lives: a stripe may be mapping with one.
+  pools.push_back(std::make_unique<Mappers>());
+  pools.back()->colors = colors;
+  pools.back()->dither = dither;
+  return *pools.back();
+}
 
 std::unique_ptr<Mapper> MakeMapper(const std::vector<liq_color>& colors, float dither, std::string& error) {
   auto mapper = std::make_unique<Mapper>();
@@ -345,7 +368,7 @@ bool MapStripe(HostPicture& picture, size_t first, size_t end, Mappers& mappers,
       mappers.idle.pop_back();
     }
   }
-  if (!mapper) mapper = MakeMapper(*mappers.colors, mappers.dither, error);
+  if (!mapper) mapper = MakeMapper(mappers.colors, mappers.dither, error);
   if (!mapper) return false;
   const size_t w = size_t(picture.width), h = size_t(picture.height);
   RowSource rows{&picture, first, holes, holeColor};
@@ -392,9 +415,12 @@ bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool hol
   const size_t w = size_t(picture.width), h = size_t(picture.height);
   const size_t stripes = StripeCount(w, h);
   const size_t rows = (h + stripes - 1) / stripes;
-  Mappers mappers;
-  mappers.colors = &colors;
-  mappers.dither = dither;
+  Mappers own;
+  if (palette == nullptr) {
+    own.colors = colors;
+    own.dither = dither;
+  }
+  Mappers& mappers = palette == nullptr ? own : SharedMappers(colors, dither);
   std::vector<std::string> errors(stripes);
   std::vector<char> ok(stripes, 0);
   RunOnWorkers(stripes, [&](size_t s) {
