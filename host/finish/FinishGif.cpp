@@ -47,7 +47,7 @@ GifReadResult Read(RunReader& reader, size_t k, std::string& error) {
   if (reader.held == k) return GifReadResult::Read;
   reader.held = SIZE_MAX;
   std::string readError;
-  const GifReadResult result = ReadGifRecords(reader.runs[k], reader.records, readError);
+  const GifReadResult result = ReadGifRecordsSideBySide(reader.runs[k], reader.records, readError, reader.options.forEach);
   if (result == GifReadResult::Unreadable) error = "The GIF could not be read" + RunName(reader, k) + ": " + readError;
   if (result != GifReadResult::Read) return result;
   std::vector<GifRecordFrame>& frames = reader.records.frames;

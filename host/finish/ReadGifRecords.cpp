@@ -107,3 +107,79 @@ GifReadResult ReadGifRecords(const std::vector<uint8_t>& in, GifRecords& records
   DGifCloseFile(gif, &code);
   return result;
 }
+
+namespace {
+
+// Where each frame's blocks lie in a GIF: from the first extension before
+// it to the end of its image data. False when the blocks run past the end.
+struct FrameBytes {
+  size_t begin = 0, end = 0;
+};
+
+bool SkipSubBlocks(const std::vector<uint8_t>& in, size_t& at) {
+  while (at < in.size() && in[at] != 0) at += size_t(in[at]) + 1;
+  if (at >= in.size()) return false;
+  ++at;  // the terminator
+  return true;
+}
+
+bool FindFrames(const std::vector<uint8_t>& in, size_t& head, std::vector<FrameBytes>& frames, size_t& tail) {
+  if (in.size() < 13) return false;
+  size_t at = 13;
+  if (in[10] & 0x80) at += size_t(3) << ((in[10] & 7) + 1);
+  head = at;
+  size_t begin = at;
+  while (at < in.size()) {
+    const uint8_t block = in[at];
+    if (block == 0x21) {
+      at += 2;
+      if (at > in.size() || !SkipSubBlocks(in, at)) return false;
+    } else if (block == 0x2C) {
+      if (at + 10 > in.size()) return false;
+      const uint8_t flags = in[at + 9];
+      at += 10;
+      if (flags & 0x80) at += size_t(3) << ((flags & 7) + 1);
+      ++at;  // the LZW minimum code size
+      if (at > in.size() || !SkipSubBlocks(in, at)) return false;
+      frames.push_back(FrameBytes{begin, at});
+      begin = at;
+    } else if (block == 0x3B) {
+      tail = begin;
+      return !frames.empty();
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+GifReadResult ReadGifRecordsSideBySide(const std::vector<uint8_t>& in, GifRecords& records, std::string& error,
+                                       const ForEachIndex& forEach) {
+  size_t head = 0, tail = 0;
+  std::vector<FrameBytes> frames;
+  if (!forEach || !FindFrames(in, head, frames, tail) || frames.size() < 2) return ReadGifRecords(in, records, error);
+  std::vector<GifRecords> parts(frames.size());
+  std::vector<GifReadResult> results(frames.size(), GifReadResult::Unreadable);
+  std::vector<std::string> errors(frames.size());
+  forEach(frames.size(), [&](size_t i) {
+    std::vector<uint8_t> one(in.begin(), in.begin() + ptrdiff_t(head));
+    one.insert(one.end(), in.begin() + ptrdiff_t(frames[i].begin), in.begin() + ptrdiff_t(frames[i].end));
+    one.push_back(0x3B);
+    results[i] = ReadGifRecords(one, parts[i], errors[i]);
+  });
+  for (size_t i = 0; i < frames.size(); ++i)
+    if (results[i] != GifReadResult::Read || parts[i].frames.size() != 1) return ReadGifRecords(in, records, error);
+  records = std::move(parts[0]);
+  for (size_t i = 1; i < frames.size(); ++i) records.frames.push_back(std::move(parts[i].frames[0]));
+  // The extensions after the last frame.
+  std::vector<uint8_t> rest(in.begin(), in.begin() + ptrdiff_t(head));
+  rest.insert(rest.end(), in.begin() + ptrdiff_t(frames.front().begin), in.begin() + ptrdiff_t(frames.front().end));
+  rest.insert(rest.end(), in.begin() + ptrdiff_t(tail), in.end());
+  GifRecords after;
+  std::string afterError;
+  if (ReadGifRecords(rest, after, afterError) != GifReadResult::Read) return ReadGifRecords(in, records, error);
+  records.after = std::move(after.after);
+  return GifReadResult::Read;
+}

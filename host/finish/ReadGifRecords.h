@@ -1,7 +1,9 @@
 // A GIF read by giflib into the finisher's records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,3 +16,11 @@ enum class GifReadResult {
 };
 
 GifReadResult ReadGifRecords(const std::vector<uint8_t>& in, GifRecords& records, std::string& error);
+
+// The same, each frame decoded on its own by `forEach` (side by side where
+// it can): the file is cut into one small GIF a frame (the header, the
+// screen, the global table, the frame's blocks), which giflib reads. A file
+// whose blocks cannot be told apart is read whole, as ReadGifRecords reads it.
+using ForEachIndex = std::function<void(size_t count, const std::function<void(size_t)>& task)>;
+GifReadResult ReadGifRecordsSideBySide(const std::vector<uint8_t>& in, GifRecords& records, std::string& error,
+                                       const ForEachIndex& forEach);
