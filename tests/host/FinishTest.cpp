@@ -271,6 +271,15 @@ TEST(FinishTest, AViewerSeesTheSameFramesInAFileNoLarger) {
     const DecodedGif before = DecodeGif(in);
     const DecodedGif after = DecodeGif(out);
     ExpectSameShow(before, after);
+    // Frames read, costed and coded side by side (here in the reverse order)
+    // give the same bytes.
+    FinishOptions sideBySide;
+    sideBySide.forEach = [](size_t count, const std::function<void(size_t)>& task) {
+      for (size_t i = count; i-- > 0;) task(i);
+    };
+    std::vector<uint8_t> reversed;
+    ASSERT_TRUE(FinishGif(in, reversed, sideBySide, error)) << error;
+    EXPECT_TRUE(reversed == out);
     if (c.localTables >= 0 && out != in) {
       int locals = 0;
       for (const DecodedFrame& f : after.frames) locals += f.localColors > 0 ? 1 : 0;
