@@ -1,6 +1,7 @@
 // The assembly: the stored cells and the last one become the GIF file.
 #include "anim/Assembly.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -65,8 +66,16 @@ bool CellToGifFrame(const CellRecord& r, std::vector<uint8_t>&& pixels, const An
 // would only wait for, is not started.
 constexpr size_t kMostAssemblyWorkers = 6;
 
+// The cores the process may run on (taskset and cgroups included).
+static unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
 static int AssemblyWorkers(size_t budget, int frames) {
-  unsigned limit = std::thread::hardware_concurrency();
+  unsigned limit = UsableCores();
   if (const char* text = std::getenv("AGIF_THREADS")) {
     const long n = std::strtol(text, nullptr, 10);
     if (n > 0) limit = static_cast<unsigned>(std::min<long>(n, 64));

@@ -1,5 +1,7 @@
 #include "host/prep/Workers.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -108,15 +110,24 @@ void Queue(Pool& pool, const std::shared_ptr<Batch>& batch) {
 
 }  // namespace
 
+size_t UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return size_t(CPU_COUNT(&set));
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
+}
+
 size_t WorkerThreads() {
   if (const char* text = std::getenv("AGIF_THREADS")) {
     long n = std::strtol(text, nullptr, 10);
     if (n > 0) return size_t(n > 64 ? 64 : n);
   }
-  // The plug-in's thread keeps a core of its own; more than twelve workers
-  // buy little on a machine that is shared.
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores <= 2 ? 1 : std::min<size_t>(cores - 1, 12);
+  // A worker for every core the process may run on (taskset and cgroups
+  // included): the plug-in's thread mostly waits for the cells, so it needs
+  // no core of its own. More than twelve workers buy little on a machine
+  // that is shared.
+  return std::min<size_t>(UsableCores(), 12);
 }
 
 void RunLater(uint64_t order, std::function<void()> task) {

@@ -8,9 +8,11 @@
 #include <functional>
 
 // How many threads the host works on beside the plug-in's: AGIF_THREADS
-// (environment) when it is a positive number, else one fewer than the
-// machine's cores, at most 12.
+// (environment) when it is a positive number, else as many as the cores the
+// process may run on, at most 12.
 size_t WorkerThreads();
+// The cores this process may run on (its affinity: taskset, cgroups), at least 1.
+size_t UsableCores();
 
 // Runs `task` on a worker when one is free (lowest `order` first) and returns
 // at once; without workers, runs it here and now. The task must not throw.
