@@ -240,8 +240,13 @@ bool StartFrameSource(const CommandLine& line, BuildPlan& plan, FramePrep& prep,
     SharedPaletteHandle shared = forced ? StartSharedPalette() : nullptr;
     FramePass pass;
     std::string error;
-    if (!RunFramePass(plan.images, prep, source.store, FramesInFlight(plan.largestPixels), shared.get(), pass,
-                      error) ||
+    // The bar runs from the start: the images read, then the frames made.
+    const PassProgress progress = [](size_t read, size_t images) {
+      ProgressStartFrame(int(read), int(images));
+      ReportProgressToBar(99, 0);
+    };
+    if (!RunFramePass(plan.images, prep, source.store, FramesInFlight(plan.largestPixels), shared.get(), progress,
+                      pass, error) ||
         !ChoosePalette(pass, forced, shared.get(), prep, error)) {
       Say(error);
       return false;

@@ -151,7 +151,8 @@ std::vector<ColorCount> ListOf(const ColorCounts& counts) {
 }  // namespace
 
 bool RunFramePass(const std::vector<std::string>& images, const FramePrep& prep, const FrameStore& store,
-                  size_t depth, SharedPaletteBuilder* shared, FramePass& pass, std::string& error) {
+                  size_t depth, SharedPaletteBuilder* shared, const PassProgress& progress, FramePass& pass,
+                  std::string& error) {
   // Frame 1 alone first: where its colours are already too many (a film, a
   // photograph) the pass ends there, and no other image was read for nothing.
   FramePipeline pipeline;
@@ -160,6 +161,7 @@ bool RunFramePass(const std::vector<std::string>& images, const FramePrep& prep,
   ShownColors shown;
   uint64_t busiestPixels = 0;
   HostPicture before;
+  bool beforeHoles = false, addingPictures = false;
   for (size_t i = 0; i < images.size(); ++i) {
     PreparedFrame frame = i == 0 ? PrepareFrame(images[0], prep, false) : TakePreparedFrame(pipeline);
     if (!frame.ok) {
@@ -182,14 +184,24 @@ bool RunFramePass(const std::vector<std::string>& images, const FramePrep& prep,
         CutPicture(pass.busiest, part);
       }
     }
-    if (shared != nullptr &&
+    // --shared-palette over too many colours to count: libimagequant's
+    // histogram of the pictures themselves, from the frame that made them
+    // too many (the one before it stands for the frames before).
+    const bool tooManyNow = shown.tooMany && !addingPictures;
+    addingPictures = shared != nullptr && shown.tooMany;
+    if (addingPictures && tooManyNow && i > 0 &&
+        !AddToSharedPalette(*shared, before, beforeHoles, before.transparentColor, error))
+      return false;
+    if (addingPictures &&
         !AddToSharedPalette(*shared, frame.picture, frame.holes, frame.picture.transparentColor, error))
       return false;
     if (!KeepFrame(store, i, frame, error)) return false;
     pass.kept = i + 1;
+    if (progress) progress(i + 1, images.size());
     if (shown.tooMany && shared == nullptr) break;
     if (i == 0 && !later.empty()) StartFramePipeline(pipeline, later, prep, depth, false);
     before = std::move(frame.picture);
+    beforeHoles = frame.holes;
   }
   if (!shown.tooMany) EndShown(shown, images.size());
   pass.repeats.resize(pass.kept);
@@ -207,8 +219,11 @@ bool ChoosePalette(const FramePass& pass, bool forced, SharedPaletteBuilder* sha
   prep.quality.sharedPalette = false;
   if (!pass.tooManyColors && pass.counts.size() <= size_t(limit)) return true;  // exact everywhere
   RgbPalette palette;
-  if (forced) {
+  if (forced && pass.tooManyColors) {
     if (!FinishSharedPalette(*shared, limit, palette, error)) return false;
+  } else if (forced) {
+    double sharedError = 0;
+    if (!PaletteOfCounts(pass.counts, limit, palette, sharedError, error)) return false;
   } else {
     if (pass.tooManyColors) return true;
     double sharedError = 0, frameError = 0;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,13 @@ struct FramePass {
   bool busiestHoles = false;
 };
 
-// `depth` images are read at once. With `shared` (--shared-palette) every
-// picture's colours also go into `shared`'s histogram, whatever their number.
+// `depth` images are read at once. With `shared` (--shared-palette), where
+// the colours are too many to count, the pictures go into `shared`'s
+// histogram instead. `progress` (if set) hears of every image read.
+using PassProgress = std::function<void(size_t read, size_t images)>;
 bool RunFramePass(const std::vector<std::string>& images, const FramePrep& prep, const FrameStore& store,
-                  size_t depth, SharedPaletteBuilder* shared, FramePass& pass, std::string& error);
+                  size_t depth, SharedPaletteBuilder* shared, const PassProgress& progress, FramePass& pass,
+                  std::string& error);
 
 // Which images after `from` repeat the one before, for the images the pass
 // did not keep: PNGs without alpha compared a row at a time (pairs side by
