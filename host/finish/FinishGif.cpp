@@ -58,7 +58,10 @@ GifReadResult Read(RunReader& reader, size_t k, std::string& error) {
   if (k > 0 && !drop) DropFileBlocks(first, reader.options.gifComment);
   if (!drop && reader.options.firstFrameDisposal && SetDisposal(first, *reader.options.firstFrameDisposal))
     reader.changed = true;
-  if (k < reader.trimmed.size() && reader.trimmed[k]) first = *reader.trimmed[k];
+  if (k < reader.trimmed.size() && reader.trimmed[k]) {
+    first = *reader.trimmed[k];
+    first.asRead = false;
+  }
   // Each pass reads the runs from the first, painting the screen anew.
   if (k == 0) {
     reader.screen = EmptyScreen(reader.records.width, reader.records.height);

@@ -22,6 +22,13 @@ struct GifRecordFrame {
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<uint32_t> colors;  // the table the frame's indices refer to, 0xRRGGBB
   std::vector<uint8_t> pixels;   // width * height indices, top row first
+  // The image as read, for a frame that is written again on the same table
+  // with the same pixels: its LZW minimum code size and sub-blocks (without
+  // the terminator); empty when not kept. `asRead` is cleared by any step
+  // that changes the pixels.
+  int readCodeSize = 0;
+  std::vector<uint8_t> readCoded;
+  bool asRead = true;
 };
 
 struct GifRecords {

@@ -153,6 +153,23 @@ bool FindFrames(const std::vector<uint8_t>& in, size_t& head, std::vector<FrameB
   return false;
 }
 
+// The frame's image data as it lies in the file: past its extensions, its
+// descriptor and table, the code size byte and the sub-blocks.
+void KeepCoded(const std::vector<uint8_t>& in, const FrameBytes& bytes, GifRecordFrame& frame) {
+  size_t at = bytes.begin;
+  while (at < bytes.end && in[at] == 0x21) {
+    at += 2;
+    if (!SkipSubBlocks(in, at)) return;
+  }
+  if (at + 10 > bytes.end || in[at] != 0x2C) return;
+  const uint8_t flags = in[at + 9];
+  at += 10;
+  if (flags & 0x80) at += size_t(3) << ((flags & 7) + 1);
+  if (at + 2 > bytes.end) return;
+  frame.readCodeSize = in[at];
+  frame.readCoded.assign(in.begin() + ptrdiff_t(at + 1), in.begin() + ptrdiff_t(bytes.end - 1));
+}
+
 }  // namespace
 
 GifReadResult ReadGifRecordsSideBySide(const std::vector<uint8_t>& in, GifRecords& records, std::string& error,
@@ -171,6 +188,7 @@ GifReadResult ReadGifRecordsSideBySide(const std::vector<uint8_t>& in, GifRecord
   });
   for (size_t i = 0; i < frames.size(); ++i)
     if (results[i] != GifReadResult::Read || parts[i].frames.size() != 1) return ReadGifRecords(in, records, error);
+  for (size_t i = 0; i < frames.size(); ++i) KeepCoded(in, frames[i], parts[i].frames[0]);
   records = std::move(parts[0]);
   for (size_t i = 1; i < frames.size(); ++i) records.frames.push_back(std::move(parts[i].frames[0]));
   // The extensions after the last frame.

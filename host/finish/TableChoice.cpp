@@ -80,6 +80,16 @@ std::vector<uint32_t> ChooseGlobal(const GifRecords& records, const std::vector<
   return ByUse(std::move(global), colors);
 }
 
+// Whether the global table holds the frame's colours and a free entry for
+// its transparency: what OnGlobal needs, without coding anything.
+bool FitsGlobal(const GifRecordFrame& f, const FrameColors& fc, const std::unordered_map<uint32_t, int>& globalIndex,
+                int globalBits) {
+  for (uint32_t c : fc.colors)
+    if (globalIndex.count(c) == 0) return false;
+  // The frame's colours take as many entries as they are; transparency needs one more.
+  return f.transparent == -1 || fc.colors.size() < (size_t{1} << globalBits);
+}
+
 // The frame on the global table, when the table holds its colours and a
 // free entry for its transparency. False otherwise.
 bool OnGlobal(const GifRecordFrame& f, const FrameColors& fc, const std::unordered_map<uint32_t, int>& globalIndex,
@@ -128,6 +138,16 @@ FinishedFrame OnLocal(const GifRecordFrame& f, const FrameColors& fc) {
   }
   if (out.localColors.empty()) out.localColors.push_back(0);
   out.codeSize = CodeSizeFor(TableBits(out.localColors.size()));
+  // A frame whose table was its own already, with the pixels as read, codes
+  // as it did: its data is kept (a photograph's frames, which no global table
+  // serves, are not coded again).
+  std::vector<uint32_t> padded = out.localColors;
+  padded.resize(size_t{1} << TableBits(padded.size()), 0);
+  if (f.asRead && !f.readCoded.empty() && f.readCodeSize == out.codeSize && padded == f.colors &&
+      out.transparent == f.transparent) {
+    out.coded = f.readCoded;
+    return out;
+  }
   out.coded = Code(out.codeSize, Remap(f, map, out.transparent));
   return out;
 }
@@ -188,8 +208,16 @@ std::vector<TableTally> StartTallies(const std::vector<FrameColors>& colors, con
 
 FrameCost CostOf(const GifRecordFrame& f, const std::vector<TableTally>& tallies) {
   const FrameColors fc = ColorsOf(f);
-  const FinishedFrame local = OnLocal(f, fc);
   FrameCost cost;
+  bool anyGlobal = false;
+  for (const TableTally& t : tallies) anyGlobal = anyGlobal || FitsGlobal(f, fc, t.global.index, t.global.bits);
+  if (!anyGlobal) {
+    // On a table of its own on every global table tried: its cost is the
+    // same in each, so it need not be counted.
+    cost.onGlobal.assign(tallies.size(), SIZE_MAX);
+    return cost;
+  }
+  const FinishedFrame local = OnLocal(f, fc);
   cost.local = TableBytes(local.localColors.size()) + local.coded.size();
   for (const TableTally& t : tallies) {
     FinishedFrame global;

@@ -9,6 +9,7 @@
 #include "host/finish/ShownScreen.h"
 
 enum class TransparentRuns {
+  kNone,              // the pixels as they are
   kAfterTransparent,  // a pixel that shows what is there, after a transparent one
   kEverywhere,        // every pixel that shows what is there
 };
@@ -18,5 +19,8 @@ enum class TransparentRuns {
 // left as it is.
 void MakeTransparentRuns(GifRecordFrame& f, const ShownScreen& before, TransparentRuns way);
 
-// The way that codes the frame smaller on a table of its own (the first on a tie).
+// The way that codes the frame smaller on a table of its own (the first on a
+// tie). A frame of a photograph or a film (more than 2^18 pixels) is left as
+// it is: few of its pixels show what was there, and its data can then be
+// written again as it was read.
 TransparentRuns SmallerWay(const GifRecordFrame& f, const ShownScreen& before);
