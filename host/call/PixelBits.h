@@ -1,4 +1,4 @@
-// One bit for each pixel of an area, row after row: what --optimize knows of
+// One bit for each pixel of an area, row after row: what the maker knows of
 // each pixel of a large screen (drawn or not, changed or not) at an eighth of
 // a byte a pixel.
 #pragma once

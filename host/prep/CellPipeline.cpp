@@ -145,7 +145,7 @@ CutFrame CutNext(CellPipeline& cells) {
   }
   PlacedPicture placed{&frame.picture, 0, 0, frame.holes};
   if (!cells.place(frame.picture, placed.x, placed.y)) {
-    cell.error = "--optimize needs --x and --y as numbers";
+    cell.error = "build places the frames by --x and --y, which must be numbers";
     return cut;
   }
   ScreenRect rect = ChangedRect(cells.screen, placed, cut.changed);
@@ -288,7 +288,7 @@ void StartReducing(CutFrame cut, const FramePrep* prep, size_t index,
       reduced->Put(index, Reduce(std::move(*cell), prep, index));
     } catch (const std::exception& e) {
       OptimizedCell failed;
-      failed.error = std::string("--optimize could not reduce a cell: ") + e.what();
+      failed.error = std::string("build could not reduce a cell's colours: ") + e.what();
       reduced->Put(index, std::move(failed));
     }
   });
@@ -410,7 +410,7 @@ void StartCellPipeline(CellPipeline& cells, FramePipeline& frames, const FramePr
     cells.ready->Stop();
     if (cells.cutter.joinable()) cells.cutter.join();
     OptimizedCell none;
-    none.error = "--optimize could not start its threads";
+    none.error = "build could not start its threads";
     cells.ready = std::make_shared<OrderedQueue<OptimizedCell>>(1, 1);
     cells.ready->Put(0, std::move(none));
     cells.total = 1;

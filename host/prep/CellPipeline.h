@@ -1,4 +1,4 @@
-// --optimize's cells in order. What changed is decided on the source frames
+// The maker's cells in order. What changed is decided on the source frames
 // (as read and resized), each against the one before as a viewer would show
 // the source frames; only then are the changed pixels reduced to the quality
 // colours, on worker threads. Pixels that did not change are holes, so the

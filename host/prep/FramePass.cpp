@@ -1,6 +1,9 @@
 #include "host/prep/FramePass.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <fstream>
 #include <unordered_map>
 
 #include "host/prep/Optimize.h"
@@ -148,6 +151,24 @@ std::vector<ColorCount> ListOf(const ColorCounts& counts) {
   return list;
 }
 
+// Whether two files hold the same bytes (false when either cannot be read:
+// the cells, which read them, say why).
+bool SameBytes(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) ||
+      sa.st_size != sb.st_size)
+    return false;
+  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  std::vector<char> ba(1 << 16), bb(1 << 16);
+  while (fa && fb) {
+    fa.read(ba.data(), std::streamsize(ba.size()));
+    fb.read(bb.data(), std::streamsize(bb.size()));
+    if (fa.gcount() != fb.gcount() || !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin())) return false;
+  }
+  return fa.eof() && fb.eof();
+}
+
 }  // namespace
 
 bool RunFramePass(const std::vector<std::string>& images, const FramePrep& prep, const FrameStore& store,
@@ -270,21 +291,12 @@ bool FindLaterRepeats(const std::vector<std::string>& images, size_t from, const
       }
     return true;
   }
-  FramePrep readOnly = prep;
-  readOnly.resize = false;
-  readOnly.kept = nullptr;
-  const std::vector<std::string> later(images.begin() + ptrdiff_t(from), images.end());
-  FramePipeline pipeline;
-  StartFramePipeline(pipeline, later, readOnly, depth, false);
-  HostPicture last;  // the image before, to compare with
-  for (size_t i = 0; i < later.size(); ++i) {
-    PreparedFrame frame = TakePreparedFrame(pipeline);
-    if (!frame.ok) {
-      error = frame.error;
-      return false;
-    }
-    if (i > 0) repeats[from + i] = SamePicture(frame.picture, last);
-    last = std::move(frame.picture);
-  }
+  // Other images are not decoded again: two files of the same bytes are one
+  // picture. A repeat in other bytes is then a frame that changes nothing,
+  // which the cells make one pixel that shows what is there.
+  RunOnWorkers(images.size() - from - 1, [&](size_t pair) {
+    const size_t i = from + pair + 1;
+    repeats[i] = SameBytes(images[i - 1], images[i]);
+  }, 0, std::max<size_t>(1, depth / 2));
   return true;
 }

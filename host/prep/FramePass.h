@@ -42,8 +42,9 @@ bool RunFramePass(const std::vector<std::string>& images, const FramePrep& prep,
                   std::string& error);
 
 // Which images after `from` repeat the one before, for the images the pass
-// did not keep: PNGs without alpha compared a row at a time (pairs side by
-// side, read whole only when the rows cannot tell), others read in turn.
+// did not keep, without decoding them again: PNGs without alpha compared a
+// row at a time (pairs side by side, read whole only when the rows cannot
+// tell), other files by their bytes.
 bool FindLaterRepeats(const std::vector<std::string>& images, size_t from, const FramePrep& prep, size_t depth,
                       std::vector<uint8_t>& repeats, std::string& error);
 

@@ -13,7 +13,7 @@
 bool PrepareColours(HostPicture& picture, bool holes, const FramePrep& prep, std::string& error, uint64_t order) {
   if (!prep.quality.enabled) return true;
   // One colour is left for transparent pixels whether the picture has them or
-  // not, so a frame reduces the same whole and as a cell of --optimize.
+  // not, so a frame reduces the same whole and as a cell of the maker's.
   const int limit = ExactColorLimit(prep.colorLimit, true);
   // A picture that the plug-in keeps exactly stays as it is.
   return FitsColorLimit(picture, limit, holes, picture.transparentColor) ||

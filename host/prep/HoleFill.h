@@ -1,4 +1,4 @@
-// --optimize: which holes of a cell are better filled with the colour the
+// The maker: which holes of a cell are better filled with the colour the
 // viewer shows there. A hole and a pixel of the shown colour look the same,
 // but they code differently: holes scattered among drawn pixels break the
 // LZW coder's strings, while a shown colour that nothing else in the cell has

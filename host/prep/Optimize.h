@@ -1,4 +1,4 @@
-// --optimize: the host keeps the picture a viewer shows (each frame drawn over
+// The maker's cells: the host keeps the picture a viewer shows (each frame drawn over
 // the ones before it, which stay: disposal "none"), compares every frame with
 // it and hands the plug-in only the rectangle that changed, with the pixels in
 // it that change nothing made transparent.

@@ -1,5 +1,5 @@
 // Whether an image file holds the same picture as the one before it, for
-// --optimize's plan of which images repeat: PNGs are compared a row at a
+// the maker's plan of which images repeat: PNGs are compared a row at a
 // time, so images that differ are told apart after a row or two instead of
 // after reading both whole.
 #pragma once

@@ -234,6 +234,27 @@ TEST_F(MakerTest, OneTableWhereTheFramesShareTheirColours) {
   }
 }
 
+// A photograph's frames, too many colours to count, are not read twice to
+// find repeats: a file of the same bytes is the same picture.
+TEST_F(MakerTest, APhotographsRepeatsAreFoundWithoutReadingThemAgain) {
+  const int w = 160, h = 120;  // 19200 colours, more than the first pass counts
+  auto photo = [&](int shift) {
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < w * h; ++i) rgb.insert(rgb.end(), {uint8_t(i + shift), uint8_t(i >> 8), uint8_t(i * 7 >> 6)});
+    return EncodeJpeg(w, h, 3, rgb, 98);
+  };
+  WriteFile(dir / "p1.jpg", photo(0));
+  WriteFile(dir / "p2.jpg", photo(40));
+  WriteFile(dir / "p3.jpg", photo(40));  // the same bytes as p2.jpg
+  WriteFile(dir / "p4.jpg", photo(80));
+  AgifRun run = Build("photo.gif", {}, {"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  DecodedGif gif = DecodeGifFile(dir / "photo.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  ASSERT_EQ(gif.frames.size(), 3u);
+  EXPECT_EQ(gif.frames[1].delay, 20);
+}
+
 // A frame rate whose frames are not whole hundredths: the delays alternate and
 // add up to the source's time; the rounding is told only with -v.
 TEST_F(MakerTest, TheRateIsKept) {
