@@ -28,15 +28,21 @@ std::vector<uint8_t> Remap(const GifRecordFrame& f, const std::vector<int>& map,
   return out;
 }
 
-// The colours most frames use first: a frame on the global table is coded
-// with as few bits as its highest index needs, so the colours of the many
-// small frames of a screencast (its background, its text) go where few bits
-// reach them.
+// The colours of the frames of fewest colours first (then those most frames
+// use): a frame on the global table is coded with as few bits as its highest
+// index needs, so a cursor's or a glyph's few colours go where few bits reach
+// them.
 std::vector<uint32_t> ByUse(std::vector<uint32_t> table, const std::vector<FrameColors>& colors) {
-  std::unordered_map<uint32_t, size_t> frames;
+  std::unordered_map<uint32_t, size_t> frames, fewest;
   for (const FrameColors& fc : colors)
-    for (uint32_t c : fc.colors) ++frames[c];
-  std::stable_sort(table.begin(), table.end(), [&](uint32_t a, uint32_t b) { return frames[a] > frames[b]; });
+    for (uint32_t c : fc.colors) {
+      ++frames[c];
+      auto [it, added] = fewest.emplace(c, fc.colors.size());
+      if (!added) it->second = std::min(it->second, fc.colors.size());
+    }
+  std::stable_sort(table.begin(), table.end(), [&](uint32_t a, uint32_t b) {
+    return fewest[a] != fewest[b] ? fewest[a] < fewest[b] : frames[a] > frames[b];
+  });
   return table;
 }
 

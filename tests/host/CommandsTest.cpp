@@ -417,13 +417,14 @@ TEST_F(AgifTest, DemoWritesTheSampleAnimation) {
   EXPECT_EQ(gif.height, 120);
   ASSERT_EQ(gif.frames.size(), 8u);
   EXPECT_EQ(gif.loopCount, 0);  // for ever
-  bool cropped = false, local = false, transparent = false;
+  // The frames after the first are the cells of what changed, with holes;
+  // finished, they take their colours from one table where that is cheaper.
+  bool cropped = false, transparent = false;
   for (size_t i = 1; i < gif.frames.size(); ++i) {
     cropped |= gif.frames[i].width < 160 || gif.frames[i].height < 120;
-    local |= gif.frames[i].localColors != 0;
     transparent |= gif.frames[i].transparent >= 0;
   }
-  EXPECT_TRUE(cropped && local && transparent);
+  EXPECT_TRUE(cropped && transparent);
   // Frame 1 covers the whole screen, so nothing shows through the later holes but it.
   EXPECT_EQ(std::count(gif.composed[0].begin(), gif.composed[0].end(), kNoPixel), 0);
 
