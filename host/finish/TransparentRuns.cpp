@@ -1,11 +1,52 @@
 #include "host/finish/TransparentRuns.h"
 
 #include <cstddef>
+#include <vector>
 
 #include "host/finish/TableChoice.h"
 
+namespace {
+
+// Runs of one index: a pixel that shows what is there may be transparent,
+// and a transparent one over a colour the frame uses may be that colour;
+// each takes the index of the pixel before it where it may.
+void MakeRuns(GifRecordFrame& f, const ShownScreen& before) {
+  const uint8_t transparent = static_cast<uint8_t>(f.transparent);
+  std::vector<bool> used(256, false);
+  for (uint8_t p : f.pixels) used[p] = true;
+  int previous = -1;
+  for (int y = 0; y < f.height; ++y) {
+    const int sy = f.top + y;
+    for (int x = 0; x < f.width; ++x) {
+      uint8_t& p = f.pixels[static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x)];
+      const int sx = f.left + x;
+      if (previous >= 0 && p != previous && sx >= 0 && sy >= 0 && sx < before.width && sy < before.height) {
+        const uint32_t shown =
+            before.pixels[static_cast<size_t>(sy) * static_cast<size_t>(before.width) + static_cast<size_t>(sx)];
+        const bool opaqueShown = p != transparent && static_cast<size_t>(p) < f.colors.size() && shown == f.colors[p];
+        const bool mayBe = previous == transparent ? opaqueShown
+                                                   : p == transparent && shown != kNothingShown &&
+                                                         static_cast<size_t>(previous) < f.colors.size() &&
+                                                         used[static_cast<size_t>(previous)] &&
+                                                         f.colors[static_cast<size_t>(previous)] == shown;
+        if (mayBe) {
+          p = static_cast<uint8_t>(previous);
+          f.asRead = false;
+        }
+      }
+      previous = p;
+    }
+  }
+}
+
+}  // namespace
+
 void MakeTransparentRuns(GifRecordFrame& f, const ShownScreen& before, TransparentRuns way) {
   if (f.transparent < 0 || way == TransparentRuns::kNone) return;
+  if (way == TransparentRuns::kRuns) {
+    MakeRuns(f, before);
+    return;
+  }
   const uint8_t transparent = static_cast<uint8_t>(f.transparent);
   bool afterTransparent = false;
   for (int y = 0; y < f.height; ++y) {
@@ -36,6 +77,14 @@ TransparentRuns SmallerWay(const GifRecordFrame& f, const ShownScreen& before) {
   GifRecordFrame after = f, everywhere = f;
   MakeTransparentRuns(after, before, TransparentRuns::kAfterTransparent);
   MakeTransparentRuns(everywhere, before, TransparentRuns::kEverywhere);
-  if (after.pixels == everywhere.pixels) return TransparentRuns::kAfterTransparent;
-  return LocalBytes(everywhere) < LocalBytes(after) ? TransparentRuns::kEverywhere : TransparentRuns::kAfterTransparent;
+  GifRecordFrame runs = f;
+  MakeTransparentRuns(runs, before, TransparentRuns::kRuns);
+  TransparentRuns best = TransparentRuns::kAfterTransparent;
+  size_t fewest = LocalBytes(after);
+  if (everywhere.pixels != after.pixels) {
+    const size_t bytes = LocalBytes(everywhere);
+    if (bytes < fewest) best = TransparentRuns::kEverywhere, fewest = bytes;
+  }
+  if (runs.pixels != after.pixels && LocalBytes(runs) < fewest) best = TransparentRuns::kRuns;
+  return best;
 }

@@ -1,8 +1,9 @@
-// Pixels that show what is already on the screen may be transparent instead:
-// the viewer shows the same either way, and runs of one index code shorter
-// than runs broken by a few pixels of the colours under them. Only opaque
-// pixels are made transparent, never the other way, so a frame never uses a
-// colour it did not use before.
+// Pixels that show what is already on the screen may be transparent instead,
+// and transparent ones over a colour may be that colour: the viewer shows the
+// same either way, and runs of one index code shorter than runs broken by a
+// few pixels of the colours under them. A transparent pixel only takes a
+// colour the frame uses already, so a frame never needs a colour it did not
+// use before.
 #pragma once
 
 #include "host/finish/GifRecords.h"
@@ -12,6 +13,7 @@ enum class TransparentRuns {
   kNone,              // the pixels as they are
   kAfterTransparent,  // a pixel that shows what is there, after a transparent one
   kEverywhere,        // every pixel that shows what is there
+  kRuns,              // each pixel that may be either as the pixel before it, transparent or a colour it uses
 };
 
 // The frame with its pixels made transparent the `way` says, over `before`
