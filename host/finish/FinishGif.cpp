@@ -128,10 +128,11 @@ bool FinishGifRuns(const std::vector<std::vector<uint8_t>>& runs, std::vector<ui
     }
     if (k > 0 && !options.dropLaterRunsFirstFrame && TrimToChange(records.frames.front(), shown))
       reader.trimmed[k] = records.frames.front();
-    for (const GifRecordFrame& f : records.frames) {
-      colors.push_back(ColorsOf(f));
-      if (runs.size() > 1) Show(f, shown);
-    }
+    const size_t first = colors.size();
+    colors.resize(first + records.frames.size());
+    ForEach(options, records.frames.size(), [&](size_t i) { colors[first + i] = ColorsOf(records.frames[i]); });
+    if (runs.size() > 1)
+      for (const GifRecordFrame& f : records.frames) Show(f, shown);
   }
   shown = ShownScreen{};
 
