@@ -67,11 +67,8 @@ GifReadResult Read(RunReader& reader, size_t k, std::string& error) {
     reader.screen = EmptyScreen(reader.records.width, reader.records.height);
     reader.frame = 0;
   }
-  for (GifRecordFrame& f : frames) {
-    if (reader.frame == reader.ways.size()) reader.ways.push_back(SmallerWay(f, reader.screen));
-    MakeTransparentRuns(f, reader.screen, reader.ways[reader.frame++]);
-    Show(f, reader.screen);
-  }
+  MakeTransparentRunsOf(frames, reader.screen, reader.ways, reader.frame, reader.options.forEach);
+  reader.frame += frames.size();
   reader.held = k;
   return GifReadResult::Read;
 }

@@ -1,5 +1,6 @@
 #include "host/finish/TransparentRuns.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -87,4 +88,61 @@ TransparentRuns SmallerWay(const GifRecordFrame& f, const ShownScreen& before) {
   }
   if (runs.pixels != after.pixels && LocalBytes(runs) < fewest) best = TransparentRuns::kRuns;
   return best;
+}
+
+namespace {
+
+// Frames worked on side by side at a time: the screens under them are held.
+constexpr size_t kFramesAtOnce = 16;
+
+// The part of the screen under the frame, as a screen of the frame's size.
+ShownScreen Under(const ShownScreen& screen, const GifRecordFrame& f) {
+  ShownScreen under = EmptyScreen(f.width, f.height);
+  for (int y = 0; y < f.height; ++y) {
+    const int sy = f.top + y;
+    if (sy < 0 || sy >= screen.height) continue;
+    for (int x = 0; x < f.width; ++x) {
+      const int sx = f.left + x;
+      if (sx < 0 || sx >= screen.width) continue;
+      under.pixels[static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x)] =
+          screen.pixels[static_cast<size_t>(sy) * static_cast<size_t>(screen.width) + static_cast<size_t>(sx)];
+    }
+  }
+  return under;
+}
+
+}  // namespace
+
+void MakeTransparentRunsOf(std::vector<GifRecordFrame>& frames, ShownScreen& screen,
+                           std::vector<TransparentRuns>& ways, size_t first,
+                           const std::function<void(size_t, const std::function<void(size_t)>&)>& forEach) {
+  const bool choose = ways.size() < first + frames.size();
+  if (choose) ways.resize(first + frames.size(), TransparentRuns::kNone);
+  for (size_t batch = 0; batch < frames.size(); batch += kFramesAtOnce) {
+    const size_t count = std::min(kFramesAtOnce, frames.size() - batch);
+    std::vector<ShownScreen> under(count);
+    std::vector<bool> works(count, false);
+    for (size_t i = 0; i < count; ++i) {
+      const GifRecordFrame& f = frames[batch + i];
+      // A photograph's frame is left as it is; so is one without transparency.
+      works[i] = f.transparent >= 0 && f.pixels.size() <= kMostPixelsCodedTwice &&
+                 (choose || ways[first + batch + i] != TransparentRuns::kNone);
+      if (works[i]) under[i] = Under(screen, f);
+      Show(f, screen);  // the frame shows the same whatever its way
+    }
+    const auto work = [&](size_t i) {
+      if (!works[i]) return;
+      GifRecordFrame& f = frames[batch + i];
+      const int left = f.left, top = f.top;
+      f.left = f.top = 0;  // placed on the screen under it
+      TransparentRuns& way = ways[first + batch + i];
+      if (choose) way = SmallerWay(f, under[i]);
+      MakeTransparentRuns(f, under[i], way);
+      f.left = left, f.top = top;
+    };
+    if (forEach)
+      forEach(count, work);
+    else
+      for (size_t i = 0; i < count; ++i) work(i);
+  }
 }

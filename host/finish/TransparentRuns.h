@@ -6,6 +6,10 @@
 // use before.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <vector>
+
 #include "host/finish/GifRecords.h"
 #include "host/finish/ShownScreen.h"
 
@@ -26,3 +30,13 @@ void MakeTransparentRuns(GifRecordFrame& f, const ShownScreen& before, Transpare
 // it is: few of its pixels show what was there, and its data can then be
 // written again as it was read.
 TransparentRuns SmallerWay(const GifRecordFrame& f, const ShownScreen& before);
+
+// The frames of a run, in order, painted over `screen` (which they leave as
+// a viewer would): each frame's way taken from `ways` (entry `first` on),
+// chosen by SmallerWay where `ways` has none for it yet, and made. The
+// screen under each frame is taken in turn, then the frames are worked on
+// side by side through `forEach` (one after the other when it is empty), a
+// few at a time.
+void MakeTransparentRunsOf(std::vector<GifRecordFrame>& frames, ShownScreen& screen,
+                           std::vector<TransparentRuns>& ways, size_t first,
+                           const std::function<void(size_t, const std::function<void(size_t)>&)>& forEach);
