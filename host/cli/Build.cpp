@@ -47,12 +47,15 @@ uint64_t CellsInBudget(uint64_t pixels) { return (uint64_t(160) << 20) / (pixels
 
 size_t CellsAhead(uint64_t pixels) { return size_t(std::clamp<uint64_t>(CellsInBudget(pixels), 2, 6)); }
 
-// A frame transparent where frame 1 draws, told once (--plain only): a viewer keeps frame 1 there.
-std::string ShowThroughNote(int frame, const std::string& path) {
+// A frame transparent where frame 1 draws, told once (plain builds only): a
+// viewer keeps frame 1 there. `plainBecause` is the option that made the
+// build plain ("" for --plain itself).
+std::string ShowThroughNote(int frame, const std::string& path, const std::string& plainBecause) {
   return "note: frame " + std::to_string(frame) + " (" + path +
          ") is transparent where frame 1 is not: a viewer shows frame 1 there, as frames are drawn over each "
-         "other and the plug-ins never clear frame 1; for a shape moving over nothing, build without --plain "
-         "(agif then clears each frame), or give frame 1 a background";
+         "other and the plug-ins never clear frame 1; for a shape moving over nothing, build without " +
+         (plainBecause.empty() ? std::string("--plain") : plainBecause) +
+         " (agif then clears what each frame leaves), or give frame 1 a background";
 }
 
 // The images are read `depth` at a time; their colours are counted in turn.
@@ -108,9 +111,9 @@ bool ImagePlace(const CommandLine& line, const HostPicture& picture, int32_t& x,
 std::string FrameCountHint(int count) {
   if (count < kMinBuildImages) return "; for a picture that stays, give the image twice";
   const int step = (count + kMaxBuildImages - 1) / kMaxBuildImages;
-  return "; without --plain any number is taken; else, to keep the length, take every " +
+  return "; a build that is not plain takes any number (or take every " +
          (step == 2 ? std::string("second") : step == 3 ? std::string("third") : std::to_string(step) + "th") +
-         " image and a delay " + std::to_string(step) + " times as long";
+         " image and a delay " + std::to_string(step) + " times as long)";
 }
 
 // What the plan learnt of the images before the animation starts.
@@ -390,7 +393,7 @@ int AddFrame(const CommandLine& line, const BuildPlan& plan, PluginCalls& calls,
   const std::string& path = plan.images[run.first];
   if (!calls.toldShowThrough && ShowsFrameOneThrough(calls.firstHoles, frame.picture, frame.holes)) {
     calls.toldShowThrough = true;
-    Note(line.host, ShowThroughNote(k, path));
+    Note(line.host, ShowThroughNote(k, path, plan.mode.plainBecause));
   }
   FieldOptions fields = calls.fields;
   if (plan.timing.typed) fields.delay = DelayText(run.delayMs);
@@ -547,6 +550,7 @@ int CheckBuildLine(const CommandLine& line, std::vector<std::string>& images, Bu
     return kExitUsage;
   }
   mode.maker = !options.plain && plainOnly.empty();
+  if (!options.plain) mode.plainBecause = plainOnly;
   mode.note = options.plain || plainOnly.empty()
                   ? ""
                   : "note: " + plainOnly + " needs the plug-ins' own cropping, so this is a --plain build: the "
@@ -628,7 +632,10 @@ int RunBuild(const CommandLine& line) {
   UserAtTerminal terminal;
   if (!StartUser(line, terminal)) return kExitUsage;
   calls.user = UserOf(line);
-  if (!plan.timing.typed || plan.timing.imageMs < 20) Note(line.host, DelayNote(plan.fields.delay));
+  if (!plan.timing.typed)
+    Note(line.host, DelayNote(plan.fields.delay));
+  else
+    Note(line.host, ShortFrameNote(plan.timing.imageMs));
   Note(line.host, CycleNote(plan.fields));
   return MakeAnimation(line, plan, prep, stateFolder, calls);
 }

@@ -63,4 +63,14 @@ std::vector<FrameRun> TimedRuns(const std::vector<FrameRun>& runs, const FrameTi
   return timed;
 }
 
+std::string ShortFrameNote(double imageMs) {
+  if (imageMs >= 20) return "";
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "note: a frame shows for %.4g ms, but browsers show a frame shorter than 20 ms for 100 ms; "
+                "--fps 50 is the most they play",
+                imageMs);
+  return text;
+}
+
 std::string DelayText(long long ms) { return std::to_string(std::min(ms, kLongestDelayMs)); }

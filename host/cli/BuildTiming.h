@@ -39,5 +39,9 @@ FrameTiming TimingOf(std::optional<int> fps, const std::optional<std::string>& d
 // first shows the same picture again: a one-pixel frame that changes nothing).
 std::vector<FrameRun> TimedRuns(const std::vector<FrameRun>& runs, const FrameTiming& timing);
 
+// When frames of `imageMs` are shorter than browsers show (they show a frame
+// under 20 ms for 100 ms): a note saying so, else "".
+std::string ShortFrameNote(double imageMs);
+
 // The delay text a field is typed with.
 std::string DelayText(long long ms);

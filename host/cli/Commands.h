@@ -39,6 +39,7 @@ struct CommandLine {
 struct BuildMode {
   bool maker = true;
   std::string note;  // why an option made it plain
+  std::string plainBecause;  // that option, "" when none did
 };
 
 int RunStill(const CommandLine& line);

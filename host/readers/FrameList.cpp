@@ -71,7 +71,13 @@ bool ExpandImageFolders(const std::vector<std::string>& args, std::vector<std::s
   images.clear();
   for (const std::string& arg : args) {
     struct stat info {};
-    if (stat(arg.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (stat(arg.c_str(), &info) != 0 && errno == ENOENT) {
+      // Told here, before any count of the images: a folder that is not
+      // there would otherwise count as one image.
+      error = arg + ": no such file or folder";
+      return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
       images.push_back(arg);  // the reader says what is wrong with it
       continue;
     }

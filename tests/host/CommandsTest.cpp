@@ -339,12 +339,27 @@ TEST_F(AgifTest, PositionsAtTheEndsOf32BitsShowNothingAndAreRefused) {
 }
 
 TEST_F(AgifTest, ShortDelayGetsANoteButIsStored) {
-  AgifRun run = Agif({"build", "-o", "fast.gif", "--delay", "10", Frame("1.png", 0, 0), Frame("2.png", 8, 8)});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("note: a delay of 10 ms"), std::string::npos) << run.err;
-  DecodedGif gif = DecodeGifFile(dir / "fast.gif");
-  ASSERT_TRUE(gif.ok);
-  EXPECT_EQ(gif.frames[1].delay, 1);
+  // The plug-ins' dialog, and the maker (--delay or --fps), say the same of a frame browsers stretch.
+  const struct {
+    std::vector<std::string> options;
+    const char* note;
+  } cases[] = {
+      {{"--plain", "--delay", "10"}, "note: a delay of 10 ms"},
+      {{"--delay", "10"}, "note: a frame shows for 10 ms, but browsers show a frame shorter than 20 ms for 100 ms"},
+      {{"--fps", "100"}, "note: a frame shows for 10 ms, but browsers show a frame shorter than 20 ms for 100 ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options[0]);
+    std::vector<std::string> args = {"build", "-o", "fast.gif"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {Frame("1.png", 0, 0), Frame("2.png", 8, 8)});
+    AgifRun run = Agif(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
+    DecodedGif gif = DecodeGifFile(dir / "fast.gif");
+    ASSERT_TRUE(gif.ok);
+    EXPECT_EQ(gif.frames[1].delay, 1);
+  }
 }
 
 // The writer's trace line is for whoever debugs: shown only with -v, and then

@@ -344,6 +344,10 @@ TEST_F(MakerTest, FamiliarWords) {
   AgifRun noOut = RunAgif(dir.path, {"build", images[0], images[1]});
   EXPECT_EQ(noOut.status, 2);
   EXPECT_NE(noOut.err.find("-o OUT.gif"), std::string::npos) << noOut.err;
+  // A folder that is not there is named, not counted as one image.
+  AgifRun noFolder = RunAgif(dir.path, {"build", "-o", "x.gif", "frames/"});
+  EXPECT_EQ(noFolder.status, 2);
+  EXPECT_NE(noFolder.err.find("frames/: no such file or folder"), std::string::npos) << noFolder.err;
   AgifRun version = RunAgif(dir.path, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("agif ", 0), 0u) << version.out;
