@@ -555,6 +555,8 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
                                                     "(an animation in progress is left alone)");
   plugins->footer("Example:\n  AGIF_PLUGIN_DIR=build/bin agif plugins");
   commands.push_back(plugins);
+  // `agif build --version` as well as `agif --version`.
+  for (CLI::App* command : commands) command->set_version_flag("--version", std::string("agif ") + AGIF_VERSION);
 
   std::vector<std::string> args = JoinEmptyValues(argc, argv);
   std::reverse(args.begin(), args.end());  // CLI11 takes a vector in reverse order

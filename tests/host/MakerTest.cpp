@@ -348,9 +348,11 @@ TEST_F(MakerTest, FamiliarWords) {
   AgifRun noFolder = RunAgif(dir.path, {"build", "-o", "x.gif", "frames/"});
   EXPECT_EQ(noFolder.status, 2);
   EXPECT_NE(noFolder.err.find("frames/: no such file or folder"), std::string::npos) << noFolder.err;
-  AgifRun version = RunAgif(dir.path, {"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("agif ", 0), 0u) << version.out;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"build", "--version"}}) {
+    AgifRun version = RunAgif(dir.path, args);
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out.rfind("agif ", 0), 0u) << version.out;
+  }
 }
 
 }  // namespace
