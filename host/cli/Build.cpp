@@ -58,8 +58,11 @@ std::string ShowThroughNote(int frame, const std::string& path, const std::strin
          " (agif then clears what each frame leaves), or give frame 1 a background";
 }
 
-// The images are read `depth` at a time; their colours are counted in turn.
-bool MakeSharedPalette(const std::vector<std::string>& images, FramePrep& prep, size_t depth, std::string& error) {
+// --plain --quality --shared-palette: the images are read `depth` at a
+// time, their colours counted in turn, and kept in `store` for the frames,
+// which then read nothing again.
+bool MakeSharedPalette(const std::vector<std::string>& images, FramePrep& prep, size_t depth, const FrameStore& store,
+                       std::string& error) {
   SharedPaletteHandle builder = StartSharedPalette();
   FramePipeline pipeline;
   StartFramePipeline(pipeline, images, prep, depth, false);
@@ -69,9 +72,14 @@ bool MakeSharedPalette(const std::vector<std::string>& images, FramePrep& prep, 
       error = frame.error;
       return false;
     }
-    if (!AddToSharedPalette(*builder, frame.picture, frame.holes, frame.picture.transparentColor, error)) return false;
+    if (!AddToSharedPalette(*builder, frame.picture, frame.holes, frame.picture.transparentColor, error) ||
+        !KeepFrame(store, i, frame, error))
+      return false;
   }
-  return FinishSharedPalette(*builder, ExactColorLimit(prep.colorLimit, true), prep.sharedPalette, error);
+  if (!FinishSharedPalette(*builder, ExactColorLimit(prep.colorLimit, true), prep.sharedPalette, error)) return false;
+  prep.kept = &store;
+  prep.keptCount = images.size();
+  return true;
 }
 
 // The options that need the plug-ins' own cropping: the maker chooses each
@@ -611,11 +619,6 @@ int RunBuild(const CommandLine& line) {
   if (!SurveyImages(line, plan)) return kExitUsage;
   FramePrep prep = PrepOf(line, plan);
   std::string error;
-  if (!plan.mode.maker && prep.quality.enabled && prep.quality.sharedPalette &&
-      !MakeSharedPalette(plan.images, prep, FramesInFlight(plan.largestPixels), error)) {
-    Say(error);
-    return kExitUsage;
-  }
   // Palette and GIF names still mean the user's folder. The folder and the
   // plug-ins' registration (which works in a scratch folder of its own) come
   // before any worker reads an image by a name relative to the user's folder.
@@ -629,6 +632,12 @@ int RunBuild(const CommandLine& line) {
   if (calls.still == nullptr) return kExitRefused;
   calls.motion = Load(kMotionPluginFile);
   if (calls.motion == nullptr) return kExitRefused;
+  FrameStore paletteKept{stateFolder.path};
+  if (!plan.mode.maker && prep.quality.enabled && prep.quality.sharedPalette &&
+      !MakeSharedPalette(plan.images, prep, FramesInFlight(plan.largestPixels), paletteKept, error)) {
+    Say(error);
+    return kExitUsage;
+  }
   UserAtTerminal terminal;
   if (!StartUser(line, terminal)) return kExitUsage;
   calls.user = UserOf(line);
