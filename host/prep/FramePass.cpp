@@ -176,6 +176,7 @@ bool RunFramePass(const std::vector<std::string>& images, const FramePrep& prep,
                   std::string& error) {
   // Frame 1 alone first: where its colours are already too many (a film, a
   // photograph) the pass ends there, and no other image was read for nothing.
+  FramePrep keeping = prep;  // outlives the pipeline, which refers to it
   FramePipeline pipeline;
   const std::vector<std::string> later(images.begin() + 1, images.end());
   pass.repeats.assign(images.size(), 0);
@@ -216,11 +217,16 @@ bool RunFramePass(const std::vector<std::string>& images, const FramePrep& prep,
     if (addingPictures &&
         !AddToSharedPalette(*shared, frame.picture, frame.holes, frame.picture.transparentColor, error))
       return false;
-    if (!KeepFrame(store, i, frame, error)) return false;
+    // Frame 1 is kept here; the others were kept by the workers that read them.
+    if (i == 0 && !KeepFrame(store, i, frame, error)) return false;
     pass.kept = i + 1;
     if (progress) progress(i + 1, images.size());
     if (shown.tooMany && shared == nullptr) break;
-    if (i == 0 && !later.empty()) StartFramePipeline(pipeline, later, prep, depth, false);
+    if (i == 0 && !later.empty()) {
+      keeping.keepTo = &store;
+      keeping.keepOffset = 1;
+      StartFramePipeline(pipeline, later, keeping, depth, false);
+    }
     before = std::move(frame.picture);
     beforeHoles = frame.holes;
   }

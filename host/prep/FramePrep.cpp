@@ -75,6 +75,9 @@ void Prepare(const std::shared_ptr<FrameFeed>& feed, size_t index) {
         frame.error = path + ": " + frame.error;
       }
     }
+    if (frame.ok && feed->prep->keepTo != nullptr &&
+        !KeepFrame(*feed->prep->keepTo, feed->prep->keepOffset + index, frame, frame.error))
+      frame.ok = false;
   } catch (const std::bad_alloc&) {
     frame = PreparedFrame{};
     frame.error = path + ": not enough memory to prepare this image";

@@ -28,6 +28,10 @@ struct FramePrep {
   // The frames as the first pass read them (FrameStore.h), else null: read from the images.
   const FrameStore* kept = nullptr;
   size_t keptCount = 0;  // the first images kept there; the rest are read
+  // Where each frame read is kept as soon as it is read, on the worker that
+  // read it, as image `keepOffset` + its place in the pipeline; null: nowhere.
+  const FrameStore* keepTo = nullptr;
+  size_t keepOffset = 0;
 };
 
 struct PreparedFrame {
