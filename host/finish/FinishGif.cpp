@@ -129,7 +129,7 @@ bool FinishGifRuns(const std::vector<std::vector<uint8_t>>& runs, std::vector<ui
     colors.resize(first + records.frames.size());
     ForEach(options, records.frames.size(), [&](size_t i) { colors[first + i] = ColorsOf(records.frames[i]); });
     if (runs.size() > 1)
-      for (const GifRecordFrame& f : records.frames) Show(f, shown);
+      for (const GifRecordFrame& f : records.frames) Show(f, shown, options.forEach);
   }
   shown = ShownScreen{};
 

@@ -2,7 +2,9 @@
 // frames carry: what the next frame is painted over.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "host/finish/GifRecords.h"
@@ -19,5 +21,7 @@ struct ShownScreen {
 ShownScreen EmptyScreen(int width, int height);
 
 // Paints the frame's opaque pixels, then applies its disposal: cleared for
-// background, back as it was for previous, else left.
-void Show(const GifRecordFrame& f, ShownScreen& screen);
+// background, back as it was for previous, else left. With `forRows`, bands
+// of rows are painted side by side.
+using RowsSideBySide = std::function<void(size_t count, const std::function<void(size_t)>& task)>;
+void Show(const GifRecordFrame& f, ShownScreen& screen, const RowsSideBySide& forRows = nullptr);

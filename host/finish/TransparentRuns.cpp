@@ -128,7 +128,7 @@ void MakeTransparentRunsOf(std::vector<GifRecordFrame>& frames, ShownScreen& scr
       works[i] = f.transparent >= 0 && f.pixels.size() <= kMostPixelsCodedTwice &&
                  (choose || ways[first + batch + i] != TransparentRuns::kNone);
       if (works[i]) under[i] = Under(screen, f);
-      Show(f, screen);  // the frame shows the same whatever its way
+      Show(f, screen, forEach);  // the frame shows the same whatever its way
     }
     const auto work = [&](size_t i) {
       if (!works[i]) return;
