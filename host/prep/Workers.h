@@ -9,7 +9,7 @@
 
 // How many threads the host works on beside the plug-in's: AGIF_THREADS
 // (environment) when it is a positive number, else as many as the cores the
-// process may run on, at most 12.
+// process may run on, at most 32.
 size_t WorkerThreads();
 // The cores this process may run on (its affinity: taskset, cgroups), at least 1.
 size_t UsableCores();
