@@ -256,8 +256,8 @@ bool StartFrameSource(const CommandLine& line, BuildPlan& plan, FramePrep& prep,
       ProgressStartFrame(int(read), int(images));
       ReportProgressToBar(99, 0);
     };
-    if (!RunFramePass(plan.images, prep, source.store, FramesInFlight(plan.largestPixels), shared.get(), progress,
-                      pass, error) ||
+    if (!RunFramePass(plan.images, prep, source.store, FramesInFlight(plan.largestPixels), plan.largestPixels,
+                      shared.get(), progress, pass, error) ||
         !ChoosePalette(pass, forced, shared.get(), prep, error)) {
       Say(error);
       return false;
@@ -268,7 +268,7 @@ bool StartFrameSource(const CommandLine& line, BuildPlan& plan, FramePrep& prep,
     // The images the pass did not keep are compared while the cells are cut.
     std::vector<uint8_t> repeats = std::move(pass.repeats);
     std::future<bool> compared = std::async(std::launch::async, [&] {
-      return FindLaterRepeats(plan.images, pass.kept - 1, prep, FramesInFlight(plan.largestPixels), repeats, error);
+      return FindLaterRepeats(plan.images, pass.read - 1, prep, FramesInFlight(plan.largestPixels), repeats, error);
     });
     StartCells(line, plan, prep, source);
     if (!compared.get()) {

@@ -172,8 +172,9 @@ bool SameBytes(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool RunFramePass(const std::vector<std::string>& images, const FramePrep& prep, const FrameStore& store,
-                  size_t depth, SharedPaletteBuilder* shared, const PassProgress& progress, FramePass& pass,
-                  std::string& error) {
+                  size_t depth, uint64_t largestPixels, SharedPaletteBuilder* shared, const PassProgress& progress,
+                  FramePass& pass, std::string& error) {
+  const size_t keepable = size_t(std::max<uint64_t>(1, kMostKeptBytes / (largestPixels * 3 + 1)));
   // Frame 1 alone first: where its colours are already too many (a film, a
   // photograph) the pass ends there, and no other image was read for nothing.
   FramePrep keeping = prep;  // outlives the pipeline, which refers to it
@@ -219,19 +220,21 @@ bool RunFramePass(const std::vector<std::string>& images, const FramePrep& prep,
       return false;
     // Frame 1 is kept here; the others were kept by the workers that read them.
     if (i == 0 && !KeepFrame(store, i, frame, error)) return false;
-    pass.kept = i + 1;
+    pass.read = i + 1;
+    pass.kept = std::min(pass.read, keepable);
     if (progress) progress(i + 1, images.size());
     if (shown.tooMany && shared == nullptr) break;
     if (i == 0 && !later.empty()) {
       keeping.keepTo = &store;
       keeping.keepOffset = 1;
+      keeping.keepBelow = keepable;
       StartFramePipeline(pipeline, later, keeping, depth, false);
     }
     before = std::move(frame.picture);
     beforeHoles = frame.holes;
   }
   if (!shown.tooMany) EndShown(shown, images.size());
-  pass.repeats.resize(pass.kept);
+  pass.repeats.resize(pass.read);
   pass.tooManyColors = shown.tooMany;
   if (pass.tooManyColors)
     pass.busiest = HostPicture{};

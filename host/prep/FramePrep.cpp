@@ -75,7 +75,7 @@ void Prepare(const std::shared_ptr<FrameFeed>& feed, size_t index) {
         frame.error = path + ": " + frame.error;
       }
     }
-    if (frame.ok && feed->prep->keepTo != nullptr &&
+    if (frame.ok && feed->prep->keepTo != nullptr && feed->prep->keepOffset + index < feed->prep->keepBelow &&
         !KeepFrame(*feed->prep->keepTo, feed->prep->keepOffset + index, frame, frame.error))
       frame.ok = false;
   } catch (const std::bad_alloc&) {

@@ -32,6 +32,7 @@ struct FramePrep {
   // read it, as image `keepOffset` + its place in the pipeline; null: nowhere.
   const FrameStore* keepTo = nullptr;
   size_t keepOffset = 0;
+  size_t keepBelow = SIZE_MAX;  // images from here on are not kept
 };
 
 struct PreparedFrame {
