@@ -418,10 +418,15 @@ std::string SuggestOption(const CLI::App& command, const std::string& given) {
 
 namespace {
 
+// still and motion take one image each, the picture their plug-in is called on.
+void AddOneImage(CLI::App* command, CommandLine& line) {
+  command->add_option("image", line.images, "the image (PNG, JPEG, binary PPM/PGM)")->required()->expected(1);
+}
+
 CLI::App* AddStillCommand(CLI::App& app, Options& raw, CommandLine& line) {
   CLI::App* still = app.add_subcommand("still", "Add Still on IMAGE: start an animation with IMAGE as frame 1 "
                                                 "(loads agstill.so only)");
-  still->add_option("image", line.images, "the image (PNG, JPEG, binary PPM/PGM)")->required()->expected(1);
+  AddOneImage(still, line);
   AddStillFields(raw, still, line.fields, true);
   AddCommonFields(raw, still, line.fields);
   AddHostOptions(still, line.host, raw);
@@ -437,7 +442,7 @@ CLI::App* AddStillCommand(CLI::App& app, Options& raw, CommandLine& line) {
 CLI::App* AddMotionCommand(CLI::App& app, Options& raw, CommandLine& line) {
   CLI::App* motion = app.add_subcommand("motion", "Add Motion on IMAGE: add it as the next frame of the animation "
                                                   "in progress; the last one writes the GIF (loads agmotion.so only)");
-  motion->add_option("image", line.images, "the image (PNG, JPEG, binary PPM/PGM)")->required()->expected(1);
+  AddOneImage(motion, line);
   AddMotionFields(raw, motion, line.fields);
   AddCommonFields(raw, motion, line.fields);
   AddHostOptions(motion, line.host, raw);
