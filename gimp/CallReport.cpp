@@ -71,6 +71,6 @@ std::string ReplaceQuestion(const AnimationState& animation) {
   return "An animation of " + Described(animation) + " is in progress. Start a new one?";
 }
 
-std::string ReplacedNote(const AnimationState& animation) {
+std::string ReplacedMessage(const AnimationState& animation) {
   return "Add Still replaced the animation of " + Described(animation) + " with a new one.";
 }

@@ -37,4 +37,4 @@ std::optional<std::string> OutsideNote(const FramePlace& frame, const Screen& sc
 // The question before Add Still replaces `animation`, and the note when it
 // replaced one without asking.
 std::string ReplaceQuestion(const AnimationState& animation);
-std::string ReplacedNote(const AnimationState& animation);
+std::string ReplacedMessage(const AnimationState& animation);

@@ -7,6 +7,15 @@
 const BridgeProcedure kStillProcedure = {"plug-in-agif-add-still", "agstill.so", true};
 const BridgeProcedure kMotionProcedure = {"plug-in-agif-add-motion", "agmotion.so", false};
 
+std::string FileNameOf(const char* text) {
+  gsize length = 0;
+  gchar* bytes = g_filename_from_utf8(text, -1, nullptr, &length, nullptr);
+  if (bytes == nullptr) return text;
+  std::string name(bytes, length);
+  g_free(bytes);
+  return name;
+}
+
 namespace {
 
 // Each procedure's fields after run mode, image and drawable: Add Still's in
@@ -17,17 +26,6 @@ std::vector<const Field*> ParamsOf(const BridgeProcedure& procedure) {
   for (const Field& f : kFields)
     if (f.stillControl != 0) fields.push_back(&f);
   return fields;
-}
-
-// A text that does not convert (not UTF-8, or a character the encoding
-// lacks) is taken as the bytes it is.
-std::string FileNameOf(const char* text) {
-  gsize length = 0;
-  gchar* bytes = g_filename_from_utf8(text, -1, nullptr, &length, nullptr);
-  if (bytes == nullptr) return text;
-  std::string name(bytes, length);
-  g_free(bytes);
-  return name;
 }
 
 std::vector<GimpParamDef> Defs(const std::vector<const Field*>& fields) {

@@ -21,6 +21,11 @@ extern const BridgeProcedure kMotionProcedure;
 // The procedure of `name`, null when the bridge has none of that name.
 const BridgeProcedure* FindProcedure(const char* name);
 
+// A text parameter that names a file (or carries names, as agif build's
+// options do) in GLib's file-name encoding; a text that does not convert (not
+// UTF-8, or a character the encoding lacks) is taken as the bytes it is.
+std::string FileNameOf(const char* text);
+
 // The parameters after run mode, image and drawable: the dialog's fields.
 std::vector<GimpParamDef> FieldParams(const BridgeProcedure& procedure);
 constexpr int kFirstFieldParam = 3;

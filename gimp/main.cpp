@@ -15,7 +15,9 @@
 
 #include "anim/HandedDescriptors.h"
 #include "gimp/CallReport.h"
+#include "gimp/Display.h"
 #include "gimp/GifName.h"
+#include "gimp/LayerProcedures.h"
 #include "gimp/Procedures.h"
 #include "gimp/RememberedEntries.h"
 #include "gimp/ShownPixels.h"
@@ -75,6 +77,7 @@ void Query() {
                            GIMP_PLUGIN, gint(params.size()), 0, params.data(), nullptr);
     gimp_plugin_menu_register(procedure->name, kMenuPath);
   }
+  QueryLayerProcedures();
 }
 
 int32_t ProgressToGimp(int32_t percent, uint32_t) {
@@ -139,14 +142,6 @@ std::optional<std::string> OutsideText(const EffectOutcome& outcome, gint32 draw
     if (c.id == kMotionY) LeadingNumber(c.text, frame.y);
   }
   return OutsideNote(frame, *screen);
-}
-
-bool HaveDisplay() {
-  int argc = 1;
-  char name[] = "agif-gimp";
-  char* argvStore[] = {name, nullptr};
-  char** argv = argvStore;
-  return gtk_init_check(&argc, &argv);
 }
 
 void AppendOk(std::vector<PmScriptAction>& script) { script.push_back(PmScriptAction{PM_CLICK, kButtonOk, "", 0}); }
@@ -259,7 +254,7 @@ void RunProcedure(const BridgeProcedure& procedure, gint nparams, const GimpPara
   }
   if (!messages.empty()) return Fail(GIMP_PDB_EXECUTION_ERROR, JoinMessages(messages), nreturn);
   if (!outcome.closedByOk) return Fail(GIMP_PDB_EXECUTION_ERROR, "agif-gimp: the dialog did not take the call", nreturn);
-  if (replaced && !outcome.nothingStored) gimp_message(ReplacedNote(*replaced).c_str());
+  if (replaced && !outcome.nothingStored) gimp_message(ReplacedMessage(*replaced).c_str());
   TellOutcome(outcome);
 }
 
@@ -270,6 +265,15 @@ void Run(const gchar* name, gint nparams, const GimpParam* param, gint* nreturn,
   *returnValues = gReturn;
   gReturn[0].type = GIMP_PDB_STATUS;
   gReturn[0].data.d_status = GIMP_PDB_SUCCESS;
+  if (IsLayerProcedure(name)) {
+    try {
+      const LayerCallEnd end = RunLayerProcedure(name, nparams, param);
+      if (end.status != GIMP_PDB_SUCCESS) Fail(end.status, end.error, nreturn);
+    } catch (const std::exception& e) {
+      Fail(GIMP_PDB_EXECUTION_ERROR, std::string("agif-gimp: ") + e.what(), nreturn);
+    }
+    return;
+  }
   const BridgeProcedure* procedure = FindProcedure(name);
   if (procedure == nullptr) return Fail(GIMP_PDB_CALLING_ERROR, std::string("no procedure ") + name, nreturn);
   try {

@@ -58,3 +58,23 @@ bool ToHostPicture(const uint8_t* rows, int32_t width, int32_t height, PixelLayo
   }
   return true;
 }
+
+RgbaTopDown ToRgba(const uint8_t* rows, int32_t width, int32_t height, PixelLayout layout, const uint8_t* colormap,
+                   int numColors) {
+  const size_t bytes = PixelLayoutBytes(layout);
+  const bool hasAlpha = layout == PIXELS_RGBA || layout == PIXELS_GRAYA || layout == PIXELS_INDEXEDA;
+  const size_t pixels = size_t(width) * size_t(height);
+  RgbaTopDown rgba(pixels * 4, 0);
+  const uint8_t* in = rows;
+  for (uint8_t* out = rgba.data(); out != rgba.data() + rgba.size(); in += bytes, out += 4) {
+    if (layout == PIXELS_RGB || layout == PIXELS_RGBA) {
+      out[0] = in[0], out[1] = in[1], out[2] = in[2];
+    } else if (layout == PIXELS_GRAY || layout == PIXELS_GRAYA) {
+      out[0] = out[1] = out[2] = in[0];
+    } else if (colormap != nullptr && in[0] < numColors) {
+      out[0] = colormap[3 * in[0]], out[1] = colormap[3 * in[0] + 1], out[2] = colormap[3 * in[0] + 2];
+    }
+    out[3] = hasAlpha ? in[bytes - 1] : 255;
+  }
+  return rgba;
+}

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/call/HostPicture.h"
+#include "host/call/PixelBuffers.h"
 
 enum PixelLayout {
   PIXELS_RGB,       // red, green, blue
@@ -28,3 +29,8 @@ size_t PixelLayoutBytes(PixelLayout layout);
 // Returns false with `error` set when the sizes cannot be held.
 bool ToHostPicture(const uint8_t* rows, int32_t width, int32_t height, PixelLayout layout, const uint8_t* colormap,
                    int numColors, const uint8_t transparentColor[3], HostPicture& picture, std::string& error);
+
+// The same rows as red, green, blue and alpha (255 where the layout has
+// none), by the same rules for grey and palettes.
+RgbaTopDown ToRgba(const uint8_t* rows, int32_t width, int32_t height, PixelLayout layout, const uint8_t* colormap,
+                   int numColors);

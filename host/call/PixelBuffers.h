@@ -14,6 +14,9 @@ using BgrBottomUp = std::vector<uint8_t>;
 using BgraBottomUp = std::vector<uint8_t>;
 // Red, green, blue; rows of 3 * width bytes, top row first: what a viewer shows.
 using RgbTopDown = std::vector<uint8_t>;
+// Red, green, blue, alpha; rows of 4 * width bytes, top row first: a GIMP
+// layer, and the frame a viewer shows of the layers.
+using RgbaTopDown = std::vector<uint8_t>;
 // Red, green, blue, a colour after another: a palette.
 using RgbPalette = std::vector<uint8_t>;
 

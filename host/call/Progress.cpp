@@ -17,6 +17,7 @@ struct ProgressState {
 };
 
 ProgressState progress;  // the host runs one effect at a time
+ProgressSink sink = nullptr;
 
 void WriteAll(int fd, const std::string& text) {
   size_t done = 0;
@@ -50,6 +51,8 @@ void ProgressSetup(bool enabled, int fd) {
   progress.fd = fd;
 }
 
+void ProgressSetSink(ProgressSink to) { sink = to; }
+
 void ProgressStartFrame(int frame, int numFrames) {
   progress.frame = frame;
   progress.numFrames = numFrames;
@@ -57,8 +60,9 @@ void ProgressStartFrame(int frame, int numFrames) {
 }
 
 int32_t ReportProgressToBar(int32_t percent, uint32_t /*progressContext: the frame, kept here too*/) {
-  if (!progress.enabled) return 0;
+  if (!progress.enabled && sink == nullptr) return 0;
   if (percent < 0) {
+    if (sink != nullptr) return 0;
     if (progress.shown >= 0) WriteAll(progress.fd, "\r\033[K");
     progress.shown = -1;
     return 0;
@@ -70,6 +74,10 @@ int32_t ReportProgressToBar(int32_t percent, uint32_t /*progressContext: the fra
   }
   if (percent == progress.shown) return 0;
   progress.shown = percent;
+  if (sink != nullptr) {
+    sink(percent / 100.0);
+    return 0;
+  }
   WriteAll(progress.fd, "\r" + ProgressLine(percent, progress.frame, progress.numFrames, 30));
   return 0;
 }

@@ -10,6 +10,10 @@
 // Where the bar goes: `fd` is drawn on only when `enabled` (the caller decides:
 // a terminal, and no -q).
 void ProgressSetup(bool enabled, int fd);
+// A host with a bar of its own (GIMP's) is told the build's progress, 0..1,
+// instead of the terminal bar being drawn; null puts the terminal back.
+using ProgressSink = void (*)(double done);
+void ProgressSetSink(ProgressSink sink);
 // The frame that the next reports belong to; `numFrames` 0 leaves "frame k of n"
 // out, else the bar covers the whole build.
 void ProgressStartFrame(int frame, int numFrames);

@@ -194,6 +194,7 @@ FramePrep PrepOf(const CommandLine& line, const BuildPlan& plan) {
   // so the maker reduces the changed pixels of the cells that do not (the
   // others stay as they are).
   if (plan.mode.maker) prep.quality.enabled = true;
+  prep.framesAsShown = options.framesAsShown;
   prep.colorLimit = ColorLimitOfField(plan.fields.maxColors);
   return prep;
 }
@@ -601,6 +602,10 @@ int RunBuild(const CommandLine& line) {
   plan.fields = line.fields;
   plan.timing = TimingOf(options.fps, plan.fields.delay,
                          plan.mode.maker ? std::optional<int>(kMakerFps) : std::nullopt);
+  if (!options.imageDelaysMs.empty()) {
+    plan.timing.ownMs = options.imageDelaysMs;
+    plan.timing.typed = true;
+  }
   if (line.host.verbose) Note(line.host, plan.timing.note);
   long long loops = 0;
   if (plan.mode.maker && plan.fields.loops && LeadingNumber(*plan.fields.loops, loops) && loops == 0) {

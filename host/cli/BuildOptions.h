@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "host/prep/Quality.h"
 #include "host/prep/Resize.h"
@@ -21,4 +22,10 @@ struct BuildOptions {
   std::optional<int> fps;     // --fps
   bool resize = false;        // --resize or --scale given
   ResizeSettings size;
+  // Set by a host that hands agif frames it composited itself (GIMP's
+  // layers), never by the command line: an image's own delay (< 0: the
+  // build's), and that every frame is what a viewer shows, its transparent
+  // pixels transparent whatever frame 1 is.
+  std::vector<long long> imageDelaysMs;
+  bool framesAsShown = false;
 };

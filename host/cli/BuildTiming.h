@@ -27,6 +27,10 @@ extern const long long kLongestDelayMs;
 struct FrameTiming {
   double imageMs = 1000;  // the dialogs' own first delay
   bool typed = false;
+  // An image's own time where it has one (>= 0; a GIMP layer's "(NNNms)"),
+  // else imageMs. The frames start at the hundredth nearest each image's
+  // start, as for a steady rate.
+  std::vector<long long> ownMs;
   std::string note;       // how the rate is kept, for -v
 };
 
@@ -36,7 +40,8 @@ FrameTiming TimingOf(std::optional<int> fps, const std::optional<std::string>& d
 
 // The runs' delays from their images' times, each run longer than a frame
 // can show split into frames of at most kLongestDelayMs (the part after the
-// first shows the same picture again: a one-pixel frame that changes nothing).
+// first shows the same picture again: a one-pixel frame that changes
+// nothing). An image longer than that alone is cut to it.
 std::vector<FrameRun> TimedRuns(const std::vector<FrameRun>& runs, const FrameTiming& timing);
 
 // When frames of `imageMs` are shorter than browsers show (they show a frame

@@ -134,7 +134,8 @@ CutFrame CutNext(CellPipeline& cells) {
   }
   if (cells.made++ == 0) {
     cells.screen = StartViewerScreen(PlacedPicture{&frame.picture, 0, 0, frame.holes});
-    cells.onNothing = !HolesOfFirstFrame(frame.picture, frame.holes).mask.words.empty();
+    cells.onNothing =
+        cells.prep->framesAsShown || !HolesOfFirstFrame(frame.picture, frame.holes).mask.words.empty();
     cell.rect = ScreenRect{0, 0, frame.picture.width, frame.picture.height};
     cell.holes = frame.holes;
     cell.picture = std::move(frame.picture);

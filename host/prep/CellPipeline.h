@@ -47,7 +47,8 @@ struct CellPipeline {
   size_t made = 0;   // cells cut so far (the thread's)
   // Frame 1 is a shape on nothing (it has transparent pixels): a later
   // frame's transparent pixels are transparent too, where a frame of an
-  // opaque frame 1 shows what is there (the thread's).
+  // opaque frame 1 shows what is there, unless the frames are as shown
+  // (FramePrep::framesAsShown) (the thread's).
   bool onNothing = false;
   // The frame after the one being cut, taken early to see what it clears (the thread's).
   PreparedFrame ahead;

@@ -25,6 +25,9 @@ struct FramePrep {
   int colorLimit = 256;              // the Max Colors field, as the dialog reads it
   RgbPalette sharedPalette;  // --shared-palette, made before the frames
   bool everyCellOnPalette = false;  // the shared palette is the GIF's one table: exact cells take it too
+  // Every frame is what a viewer shows (a host composited them): a frame's
+  // transparent pixels are transparent even when frame 1 is opaque.
+  bool framesAsShown = false;
   // The frames as the first pass read them (FrameStore.h), else null: read from the images.
   const FrameStore* kept = nullptr;
   size_t keptCount = 0;  // the first images kept there; the rest are read

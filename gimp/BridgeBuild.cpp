@@ -1,0 +1,110 @@
+#include "gimp/BridgeBuild.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "host/cli/CommandLine.h"
+
+namespace {
+
+// Everything written on descriptor 2 meanwhile (agif's own words, the
+// command line's, and the plug-ins' through their own capture), kept to tell.
+struct SaidCapture {
+  std::FILE* file = nullptr;
+  int saved = -1;
+};
+
+void BeginSaid(SaidCapture& said) {
+  std::fflush(stderr);
+  std::cerr.flush();
+  said.file = std::tmpfile();
+  said.saved = said.file ? dup(2) : -1;
+  if (said.saved < 0 || dup2(fileno(said.file), 2) < 0) {
+    if (said.saved >= 0) close(said.saved);
+    if (said.file) std::fclose(said.file);
+    said = SaidCapture{};
+  }
+}
+
+std::string EndSaid(SaidCapture& said) {
+  std::string text;
+  if (said.file == nullptr) return text;
+  std::fflush(stderr);
+  std::cerr.flush();
+  dup2(said.saved, 2);
+  close(said.saved);
+  std::rewind(said.file);
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, said.file)) > 0) text.append(buffer, n);
+  std::fclose(said.file);
+  said = SaidCapture{};
+  return text;
+}
+
+BridgeOutcome Refused(const std::string& text) { return BridgeOutcome{kExitUsage, "agif: " + text + "\n"}; }
+
+}  // namespace
+
+bool SplitOptions(const std::string& text, std::vector<std::string>& words, std::string& error) {
+  words.clear();
+  if (text.find_first_not_of(" \t\n") == std::string::npos) return true;
+  gint count = 0;
+  gchar** argv = nullptr;
+  GError* failure = nullptr;
+  if (!g_shell_parse_argv(text.c_str(), &count, &argv, &failure)) {
+    error = std::string("the options cannot be read: ") + (failure ? failure->message : "unclosed quote");
+    g_clear_error(&failure);
+    return false;
+  }
+  words.assign(argv, argv + count);
+  g_strfreev(argv);
+  return true;
+}
+
+BridgeOutcome RunBridgeBuild(const BridgeBuild& build, ProgressSink progress) {
+  std::vector<std::string> words;
+  std::string error;
+  if (!SplitOptions(build.options, words, error)) return Refused(error);
+  words.insert(words.begin(), {"agif", "build"});
+  // The frames are the images on the command line, after every option.
+  if (!build.inputsInOptions) {
+    words.push_back("--");
+    words.insert(words.end(), build.frames.begin(), build.frames.end());
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  SaidCapture said;
+  BeginSaid(said);
+  CommandLine line;
+  BridgeOutcome outcome;
+  // Help and the version go to standard output, as agif prints them.
+  outcome.status = ParseCommandLine(int(argv.size() - 1), argv.data(), line);
+  if (outcome.status == kExitDone)
+    outcome = Refused("--help and --version only print; the options are agif build's (agif build --help lists them)");
+  if (outcome.status < 0) {
+    if (!build.inputsInOptions && line.images.size() > build.frames.size()) {
+      outcome = Refused("the options name " + line.images[0] +
+                        ", but the frames are the image's layers: give agif build's options only");
+    } else if (line.host.interactive) {
+      outcome = Refused("-i fills the plug-ins' dialogs at a terminal, which GIMP does not have; give the fields as "
+                        "options instead");
+    } else {
+      line.images = build.frames;
+      line.fields.file = build.gif;
+      line.host.build.imageDelaysMs = build.delaysMs;
+      line.host.build.framesAsShown = build.framesAsShown;
+      ProgressSetup(false, -1);
+      ProgressSetSink(progress);
+      outcome.status = RunBuild(line);
+      ProgressSetSink(nullptr);
+    }
+  }
+  outcome.said = EndSaid(said) + outcome.said;
+  return outcome;
+}
