@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # agif build through GIMP: opens the images in a headless GIMP (its own
-# temporary GIMP2_DIRECTORY with the bridge installed), runs Add Still on the
-# first and Add Motion on each further one through the two procedures, and
-# writes the same bytes as `agif build --plain` with the same options for
-# PNG, PGM and PPM images (GIMP decodes JPEG its own way).
-#   tools/gimp-build.sh [-v] -o OUT.gif [field options of agif build] IMAGE...
-# agif takes the command line, as agif build takes it: the same refusals, and
-# -o - (or /dev/stdout, /dev/fd/N) puts the GIF on that descriptor. What agif build does
-# to the images itself (the maker's cells and finishing, --quality, --fps,
-# --resize, ...) is not done through GIMP yet: every build here is --plain.
+# temporary GIMP2_DIRECTORY with the bridge installed) and makes the GIF
+# there, with the same bytes as agif build for PNG, PGM and PPM images (GIMP
+# decodes JPEG its own way).
+#   tools/gimp-build.sh [agif build's options] IMAGE|FOLDER...
+# agif takes the command line, as agif build takes it: the same options, the
+# same refusals, --help and --version; -o - (or /dev/stdout, /dev/fd/N) puts
+# the GIF on that descriptor. A plain build of the dialogs' fields runs Add
+# Still on the first image and Add Motion on each further one through the two
+# procedures; every other build (the GIF maker, and whatever agif build does
+# to the images itself: --quality, --resize, ...) runs agif build's own stages
+# in the bridge on the images GIMP opened (plug-in-agif-build).
 # -v shows the GIF writer's trace line, as agif's -v does.
 # Exits 0 when the GIF is written, 1 with the plug-in's message when a call
 # fails, 2 on a bad command line. AGIF_BUILD_DIR names the build (default:
@@ -27,7 +29,7 @@ build=${AGIF_BUILD_DIR:-$here/build}
 
 usage() {
   echo "gimp-build: $1" >&2
-  echo "usage: tools/gimp-build.sh [-v] -o OUT.gif [field options of agif build] IMAGE..." >&2
+  echo "usage: tools/gimp-build.sh -o OUT.gif [agif build's options] IMAGE|FOLDER..." >&2
   exit 2
 }
 
@@ -60,22 +62,28 @@ exec 4>&1
 read_plan < <("$build/bin/agif" --plan-to=/dev/fd/3 build "$@" 3>&1 >&4 4>&-; printf 'status=%d\0' $?)
 exec 4>&-
 [ "${field[status]:-1}" = 0 ] || exit "${field[status]:-1}"
-# No plan after status 0: agif was asked for its help.
-[ -n "${field[file]+set}" ] || usage "--help is not shown through GIMP yet; the options are agif build's (agif build --help)"
+# No plan after status 0: agif was asked for its help or version, which it prints.
+[ -n "${field[file]+set}" ] || exec "$build/bin/agif" build "$@"
 
+# The plug-in procedures take the dialogs' fields only; agif build's own
+# stages run in the bridge for the rest.
+through_bridge=${field[maker]:-0}
 for opt in "${options[@]}"; do
   case $opt in
-    --quality|--dither|--shared-palette|--optimize|--fps|--resize|--scale|--transparent-color|--offset|\
-    --base-height|--interactive)
-      usage "$opt is not done through GIMP yet" ;;
+    --quality|--dither|--shared-palette|--fps|--resize|--scale|--transparent-color|--offset|--base-height)
+      through_bridge=1 ;;
+    --interactive)
+      usage "-i fills the plug-ins' dialogs at a terminal; through GIMP give the fields as options" ;;
   esac
 done
+[ -z "${field[note]:-}" ] || printf '%s\n' "${field[note]}" >&2
 
 utf8() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; }
 
 # An empty text leaves the dialog's field as it is, and Script-Fu passes on
 # UTF-8 text only; the names of files (the GIF, the palette) go as any bytes.
 for name in file loops delay palette transparent-index max-colors size-w size-h cell-comment gif-comment x y comment; do
+  [ "$through_bridge" = 0 ] || break
   [ -n "${field[$name]+set}" ] || continue
   [ -n "${field[$name]}" ] || usage "--$name needs a value (an empty text cannot be typed through GIMP)"
   case $name in
@@ -234,24 +242,38 @@ param() {  # NAME:KIND
       esac ;;
   esac
 }
-still_args=""
-for p in "${still_params[@]}"; do still_args+=" $(param "$p")"; done
-motion_args=""
-for p in "${motion_params[@]}"; do motion_args+=" $(param "$p")"; done
-expr+=") (plug-in-agif-add-still RUN-NONINTERACTIVE i0 d0$still_args) "
-motion() {  # image index, auto-crop
-  echo "(plug-in-agif-add-motion RUN-NONINTERACTIVE i$1 d$1${motion_args/$'\001'/$2})"
+# agif build's command line as one text, each word in single quotes, for the
+# bridge to split as a shell would (nothing in it is run).
+shell_words() {
+  local out="" word q="'"
+  for word in "$@"; do out+=" '${word//$q/$q\\$q$q}'"; done
+  printf '%s' "${out# }"
 }
-for ((i = 1; i < count; i++)); do
-  if [ "${field[auto-crop]:-1}" -eq 1 ]; then
-    # A frame that shows nothing new against frame 1 is added again with
-    # Auto-Crop off, so every frame keeps its place and timing (as agif build does).
-    expr+="(if (catch #f $(motion $i 1) #t) #t $(motion $i 0)) "
-  else
-    expr+="$(motion $i 0) "
-  fi
-done
-expr+=")"
+if [ "$through_bridge" = 1 ]; then
+  list=""
+  for i in "${!images[@]}"; do list+=" i$i"; done
+  expr+=") (plug-in-agif-build RUN-NONINTERACTIVE $(scheme_text "$gif" name) $(scheme_text "$(shell_words "$@")" name)"
+  expr+=" $count (vector$list)))"
+else
+  still_args=""
+  for p in "${still_params[@]}"; do still_args+=" $(param "$p")"; done
+  motion_args=""
+  for p in "${motion_params[@]}"; do motion_args+=" $(param "$p")"; done
+  expr+=") (plug-in-agif-add-still RUN-NONINTERACTIVE i0 d0$still_args) "
+  motion() {  # image index, auto-crop
+    echo "(plug-in-agif-add-motion RUN-NONINTERACTIVE i$1 d$1${motion_args/$'\001'/$2})"
+  }
+  for ((i = 1; i < count; i++)); do
+    if [ "${field[auto-crop]:-1}" -eq 1 ]; then
+      # A frame that shows nothing new against frame 1 is added again with
+      # Auto-Crop off, so every frame keeps its place and timing (as agif build does).
+      expr+="(if (catch #f $(motion $i 1) #t) #t $(motion $i 0)) "
+    else
+      expr+="$(motion $i 0) "
+    fi
+  done
+  expr+=")"
+fi
 
 log="$work/gimp.log"
 # In the background, so that a signal reaches the traps while GIMP runs.
@@ -261,7 +283,8 @@ gimp_pid=$!
 wait "$gimp_pid"
 status=$?
 gimp_pid=""
-[ "${field[verbose]:-0}" -eq 0 ] || grep '^WrGIF' "$log" >&2
+# Through the procedures, the writer's trace when asked.
+[ "$through_bridge" = 1 ] || [ "${field[verbose]:-0}" -eq 0 ] || grep '^WrGIF' "$log" >&2
 unopened=$(sed -n 's/^Error: agif-gimp-build cannot open \([0-9][0-9]*\).*$/\1/p' "$log" | head -1)
 if [ -n "$unopened" ]; then
   reason=$(awk '/^GIMP-Error: .* procedure .gimp-file-load.:$/ {getline; print; exit}' "$log")
@@ -283,6 +306,8 @@ if [ $status -ne 0 ] || ! grep -q "^batch command executed successfully" "$log";
   fi
   exit 1
 fi
+# What agif build said in the bridge: its notes, and with -v the writer's trace.
+[ "$through_bridge" = 0 ] || grep -E '^(agif: |WrGIF)' "$log" >&2
 if [ -n "$fd" ]; then
   cat -- "$gif" >&"$fd" || { echo "gimp-build: the GIF could not be written to ${field[file]}" >&2; exit 1; }
 fi

@@ -17,11 +17,7 @@ void Entry(std::string& plan, const std::string& name, const std::string& value)
 int WriteBuildPlan(const CommandLine& line, const std::string& planFile) {
   std::vector<std::string> images;
   BuildMode mode;
-  // Through GIMP a build is the plug-ins' own GIF; --optimize, which asks for
-  // the maker, is refused by the script.
-  CommandLine plain = line;
-  plain.host.build.plain = !line.host.build.optimize;
-  const int refused = CheckBuildLine(plain, images, mode);
+  const int refused = CheckBuildLine(line, images, mode);
   if (refused != kExitDone) return refused;
   // The images are GIMP's to read; only one that cannot be opened at all is
   // refused here, as build refuses it.
@@ -48,6 +44,8 @@ int WriteBuildPlan(const CommandLine& line, const std::string& planFile) {
   for (const Field* field : MotionFieldsInOrder())
     Entry(plan, "motion-param", std::string(field->name) + ":" + kKinds[int(field->kind)]);
   if (line.host.verbose) Entry(plan, "verbose", "1");
+  Entry(plan, "maker", mode.maker ? "1" : "0");
+  if (!line.host.quiet && !mode.note.empty()) Entry(plan, "note", "agif: " + mode.note);
   for (const std::string& option : line.optionsGiven) Entry(plan, "option", option);
   for (const std::string& path : images) Entry(plan, "image", path);
 
