@@ -48,7 +48,7 @@ bool WriteFramePng(const std::string& path, int32_t width, int32_t height, const
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, Z_BEST_SPEED);
+  png_set_compression_level(png, Z_NO_COMPRESSION);
   png_write_info(png, info);
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
