@@ -70,11 +70,9 @@ BridgeOutcome RunBridgeBuild(const BridgeBuild& build, ProgressSink progress) {
   std::string error;
   if (!SplitOptions(build.options, words, error)) return Refused(error);
   words.insert(words.begin(), {"agif", "build"});
-  // The frames are the images on the command line, after every option.
-  if (!build.inputsInOptions) {
-    words.push_back("--");
-    words.insert(words.end(), build.frames.begin(), build.frames.end());
-  }
+  // The frames are the images on the command line, after every option (their
+  // full names never look like one).
+  if (!build.inputsInOptions) words.insert(words.end(), build.frames.begin(), build.frames.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -91,6 +89,8 @@ BridgeOutcome RunBridgeBuild(const BridgeBuild& build, ProgressSink progress) {
     if (!build.inputsInOptions && line.images.size() > build.frames.size()) {
       outcome = Refused("the options name " + line.images[0] +
                         ", but the frames are the image's layers: give agif build's options only");
+    } else if (!build.inputsInOptions && line.images.size() < build.frames.size()) {
+      outcome = Refused("the options end with one that needs a value: " + build.options);
     } else if (line.host.interactive) {
       outcome = Refused("-i fills the plug-ins' dialogs at a terminal, which GIMP does not have; give the fields as "
                         "options instead");

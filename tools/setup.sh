@@ -5,9 +5,10 @@ packages=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libpng-dev libjpeg62-turbo-dev
           libcli11-dev libimagequant-dev libstb-dev libncurses-dev tmux valgrind
           # The GIMP bridge and its tests: GIMP itself, its headers (GTK2 with
-          # them), a display server of their own, a hand on its keyboard, the
-          # GTK theme engine GIMP asks for, and the image tools the tests use.
-          gimp libgimp2.0-dev libgtk2.0-dev xvfb xauth xdotool gtk2-engines-pixbuf imagemagick gifsicle)
+          # them), a display server of their own, a window manager for the
+          # windows' title bars, a hand on its keyboard, the GTK theme engine
+          # GIMP asks for, and the image tools the tests use.
+          gimp libgimp2.0-dev libgtk2.0-dev xvfb xauth openbox xdotool gtk2-engines-pixbuf imagemagick gifsicle)
 if [ "${1:-}" = "--bench" ]; then
   packages+=(imagemagick ffmpeg gifsicle netpbm time hyperfine linux-perf python3-matplotlib)
 fi
