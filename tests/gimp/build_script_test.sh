@@ -30,6 +30,42 @@ for c in "${cases[@]}"; do
   echo "ok: ${c}"
 done
 
+# Without --plain, and with what agif build does to the images itself, the
+# build is agif build's own stages, run in the bridge on the images GIMP
+# opened: the same bytes, and the same words on standard error (its notes).
+maker_build() { AGIF_BUILD_DIR="$AGIF_BUILD_DIR" bash "$AGIF_SOURCE_DIR/tools/gimp-build.sh" "$@"; }
+mkdir made
+cp a.png made/1.png
+cp b.png made/2.png
+cp c.png made/3.png
+made=(
+  "--fps 10 --optimize|made/"
+  "--loops 0 --fps 12 --max-colors 16 --comment 'it'\''s \$x'|a.png b.png c.png"
+  "--quality --resize 24x --shared-palette|a.png b.png"
+  "--plain --quality --dither 0.5|b.png a.png"
+  "--expand|a.png b.png"
+)
+for c in "${made[@]}"; do
+  eval "options=(${c%%|*})"
+  read -r -a images <<<"${c#*|}"
+  rm -f gimp.gif agif.gif
+  maker_build -o gimp.gif "${options[@]}" "${images[@]}" 2>gimp.err || { cat gimp.err >&2; fail "gimp-build failed: $c"; }
+  agif build -o agif.gif "${options[@]}" "${images[@]}" 2>agif.err || fail "agif build failed: $c"
+  cmp gimp.gif agif.gif || fail "the GIFs differ: $c"
+  cmp gimp.err agif.err || { diff agif.err gimp.err >&2; fail "not agif build's words: $c"; }
+  echo "ok: agif build's own: ${c}"
+done
+maker_build -o - a.png b.png >gimp.out 2>/dev/null || fail "gimp-build -o - failed"
+agif build -o - a.png b.png >agif.out 2>/dev/null
+cmp gimp.out agif.out || fail "not agif build's GIF on standard output"
+for asked in --help --version; do
+  maker_build "$asked" >gimp.out 2>&1 || fail "gimp-build $asked failed"
+  agif build "$asked" >agif.out 2>&1
+  cmp gimp.out agif.out || fail "gimp-build $asked is not agif build's"
+done
+rm -f gimp.out agif.out gimp.gif agif.gif gimp.err agif.err
+echo "ok: -o -, --help and --version as agif build"
+
 # The command line is agif build's: what it refuses, the script refuses with
 # the same words and exit status, and writes nothing.
 nl=$'\n'
