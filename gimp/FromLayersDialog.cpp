@@ -34,6 +34,7 @@ GtkWidget* Spin(double low, double high, double value) {
   GtkWidget* spin = gtk_spin_button_new_with_range(low, high, 1);
   gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin), value);
   gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(spin), TRUE);
+  gtk_entry_set_activates_default(GTK_ENTRY(spin), TRUE);
   return spin;
 }
 
@@ -69,10 +70,12 @@ void Browse(GtkWidget*, gpointer data) {
 
 bool RunFromLayersDialog(FromLayersEntries& entries, const char* title) {
   Widgets w;
-  w.dialog = gimp_dialog_new(title, "agif-from-layers", nullptr, GtkDialogFlags(0), gimp_standard_help_func,
-                             kFromLayersProcedure, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, GTK_STOCK_OK, GTK_RESPONSE_OK,
+  // No help pages of its own: the tooltips say what each field means.
+  w.dialog = gimp_dialog_new(title, "agif-from-layers", nullptr, GtkDialogFlags(0), gimp_standard_help_func, nullptr,
+                             GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, GTK_STOCK_OK, GTK_RESPONSE_OK,
                              nullptr);
   gimp_window_set_transient(GTK_WINDOW(w.dialog));
+  gtk_dialog_set_default_response(GTK_DIALOG(w.dialog), GTK_RESPONSE_OK);
   GtkWidget* table = gtk_table_new(7, 3, FALSE);
   gtk_container_set_border_width(GTK_CONTAINER(table), 12);
   gtk_table_set_row_spacings(GTK_TABLE(table), 6);

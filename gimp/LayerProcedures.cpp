@@ -133,9 +133,11 @@ void RememberFromLayers(const FromLayersEntries& entries) {
 }
 
 LayerCallEnd RunFromLayers(gint nparams, const GimpParam* param) {
-  if (nparams < 5 || param[3].type != GIMP_PDB_STRING || param[4].type != GIMP_PDB_STRING)
+  // From the menu GIMP passes run mode, image and drawable only.
+  const GimpRunMode mode = nparams > 0 ? GimpRunMode(param[0].data.d_int32) : GIMP_RUN_NONINTERACTIVE;
+  if (nparams < 3 || (mode == GIMP_RUN_NONINTERACTIVE &&
+                      (nparams < 5 || param[3].type != GIMP_PDB_STRING || param[4].type != GIMP_PDB_STRING)))
     return LayerCallEnd{GIMP_PDB_CALLING_ERROR, "run mode, image, drawable, file name and options are needed"};
-  const GimpRunMode mode = GimpRunMode(param[0].data.d_int32);
   const gint32 image = param[1].data.d_image;
   FromLayersEntries entries = RememberedFromLayers();
   std::string options;
