@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "host/prep/Remap.h"
 #include "host/prep/Workers.h"
 
 int ExactColorLimit(int maxColors, bool transparentPixels) { return maxColors - (transparentPixels ? 3 : 2); }
@@ -408,13 +409,25 @@ bool MapStripe(HostPicture& picture, size_t first, size_t end, Mappers& mappers,
 }  // namespace
 
 bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool holes, const uint8_t holeColor[3],
-                         const RgbPalette* palette, std::string& error, uint64_t order) {
+                         const RgbPalette* palette, bool ownRemap, std::string& error, uint64_t order) {
   if (limit < 2) limit = 2;
   std::vector<liq_color> colors;
   if (!FramePalette(picture, limit, holes, holeColor, palette, colors, error)) return false;
   const size_t w = size_t(picture.width), h = size_t(picture.height);
   const size_t stripes = StripeCount(w, h);
   const size_t rows = (h + stripes - 1) / stripes;
+  if (ownRemap) {
+    std::vector<uint8_t> opaque;
+    for (const liq_color& c : colors)
+      if (c.a >= 128) opaque.insert(opaque.end(), {c.r, c.g, c.b});  // not the holes' entry
+    if (opaque.empty()) return true;  // nothing but holes
+    const RemapPalette own = MakeRemapPalette(opaque);
+    RunOnWorkers(stripes, [&](size_t s) {
+      const size_t first = s * rows, end = std::min(h, first + rows);
+      RemapStripe(picture, first, end, own, dither, holes, holeColor);
+    }, order);
+    return true;
+  }
   Mappers own;
   if (palette == nullptr) {
     own.colors = colors;
