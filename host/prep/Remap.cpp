@@ -5,35 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-RemapPalette MakeRemapPalette(const std::vector<uint8_t>& rgb) {
-  RemapPalette palette;
-  const size_t count = std::min<size_t>(rgb.size() / 3, 65535);
-  int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
-  for (size_t i = 0; i < count; ++i)
-    for (int c = 0; c < 3; ++c) {
-      low[c] = std::min<int>(low[c], rgb[3 * i + c]);
-      high[c] = std::max<int>(high[c], rgb[3 * i + c]);
-    }
-  // The widest channel tells most colours apart, so it prunes the search most.
-  palette.keyChannel = 1;
-  for (int c : {0, 2})
-    if (high[c] - low[c] > high[palette.keyChannel] - low[palette.keyChannel]) palette.keyChannel = c;
-  palette.sorted.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    RemapPalette::Entry e{{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]}, rgb[3 * i + palette.keyChannel], uint16_t(i)};
-    palette.sorted.push_back(e);
-  }
-  std::sort(palette.sorted.begin(), palette.sorted.end(), [](const RemapPalette::Entry& a, const RemapPalette::Entry& b) {
-    return a.key != b.key ? a.key < b.key : a.index < b.index;
-  });
-  size_t i = 0;
-  for (int v = 0; v <= 256; ++v) {
-    while (i < palette.sorted.size() && palette.sorted[i].key < v) ++i;
-    palette.firstAtLeast[v] = uint16_t(i);
-  }
-  return palette;
-}
-
 namespace {
 
 int Distance(const uint8_t a[3], const uint8_t b[3]) {
@@ -41,47 +12,104 @@ int Distance(const uint8_t a[3], const uint8_t b[3]) {
   return r * r + g * g + bl * bl;
 }
 
-// The nearest entry, given one already known (`best`, its distance
-// `bestDistance`): the search walks out both ways from the colour's key and
-// stops on each side where the key alone is farther than the best so far.
-const RemapPalette::Entry* Nearest(const RemapPalette& palette, const uint8_t rgb[3], const RemapPalette::Entry* best,
-                                   int bestDistance) {
-  const std::vector<RemapPalette::Entry>& sorted = palette.sorted;
-  const int v = rgb[palette.keyChannel];
-  const ptrdiff_t n = ptrdiff_t(sorted.size());
-  ptrdiff_t up = palette.firstAtLeast[v], down = up - 1;
-  bool upOpen = up < n, downOpen = down >= 0;
-  auto consider = [&](const RemapPalette::Entry& e) {
-    const int d = Distance(e.c, rgb);
-    if (d < bestDistance || (d == bestDistance && (best == nullptr || e.index < best->index))) {
-      bestDistance = d;
-      best = &e;
-    }
-  };
-  while (upOpen || downOpen) {
-    if (upOpen) {
-      const RemapPalette::Entry& e = sorted[size_t(up)];
-      const int k = e.key - v;
-      if (k * k > bestDistance) {
-        upOpen = false;
-      } else {
-        consider(e);
-        upOpen = ++up < n;
-      }
-    }
-    if (downOpen) {
-      const RemapPalette::Entry& e = sorted[size_t(down)];
-      const int k = v - e.key;
-      if (k * k > bestDistance) {
-        downOpen = false;
-      } else {
-        consider(e);
-        downOpen = --down >= 0;
-      }
-    }
-  }
-  return best;
+float KeyOf(const RemapPalette& palette, const uint8_t rgb[3]) {
+  return palette.axis[0] * float(rgb[0]) + palette.axis[1] * float(rgb[1]) + palette.axis[2] * float(rgb[2]);
 }
+
+// The principal axis of the colours (power iteration on their covariance,
+// from the grey axis): along it most colours lie apart, so the runs the
+// search measures are shortest.
+void FindAxis(const std::vector<uint8_t>& rgb, size_t count, float axis[3]) {
+  double mean[3] = {0, 0, 0}, cov[3][3] = {};
+  for (size_t i = 0; i < count; ++i)
+    for (int c = 0; c < 3; ++c) mean[c] += rgb[3 * i + c] / double(count);
+  for (size_t i = 0; i < count; ++i)
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b) cov[a][b] += (rgb[3 * i + a] - mean[a]) * (rgb[3 * i + b] - mean[b]);
+  double v[3] = {1, 1, 1};
+  for (int round = 0; round < 32; ++round) {
+    double next[3] = {0, 0, 0};
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b) next[a] += cov[a][b] * v[b];
+    const double length = std::sqrt(next[0] * next[0] + next[1] * next[1] + next[2] * next[2]);
+    if (length < 1e-9) break;  // one colour: any axis will do
+    for (int a = 0; a < 3; ++a) v[a] = next[a] / length;
+  }
+  const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  for (int a = 0; a < 3; ++a) axis[a] = float(v[a] / length);
+}
+
+int Bucket(float key) {
+  return std::clamp(int(std::floor(key)) + RemapPalette::kKeyOffset, 0, 2 * RemapPalette::kKeyOffset + 1);
+}
+
+// The places are rounded floats: a run reaches this much farther than the
+// bound, so no entry within the bound is ever left out.
+constexpr float kKeySlack = 0.01f;
+
+// The nearest entry to `rgb` among those no farther than `bound` (squared;
+// an entry as near as that must exist): every entry of the run whose places
+// are within the bound's root is measured, and the least (distance, index)
+// taken, with no branch to mispredict.
+int NearestWithin(const RemapPalette& palette, const uint8_t rgb[3], int bound) {
+  const float key = KeyOf(palette, rgb), reach = std::sqrt(float(bound)) + kKeySlack;
+  const size_t first = palette.firstAtLeast[Bucket(key - reach)];
+  const size_t end = palette.firstAtLeast[std::min(Bucket(key + reach) + 1, 2 * RemapPalette::kKeyOffset + 1)];
+  const int32_t* r = palette.r.data();
+  const int32_t* g = palette.g.data();
+  const int32_t* b = palette.b.data();
+  const int32_t* index = palette.index.data();
+  const int32_t cr = rgb[0], cg = rgb[1], cb = rgb[2];
+  // Distance (below 2^18) and index (below 2^8) in one number, compared once.
+  uint32_t best = UINT32_MAX;
+  for (size_t i = first; i < end; ++i) {
+    const int32_t dr = r[i] - cr, dg = g[i] - cg, db = b[i] - cb;
+    const uint32_t d = uint32_t(dr * dr + dg * dg + db * db) << 8 | uint32_t(index[i]);
+    best = std::min(best, d);
+  }
+  return int(best & 0xff);
+}
+
+}  // namespace
+
+RemapPalette MakeRemapPalette(const std::vector<uint8_t>& rgb) {
+  RemapPalette palette;
+  const size_t count = std::min<size_t>(rgb.size() / 3, 256);
+  FindAxis(rgb, count, palette.axis);
+  for (size_t i = 0; i < count; ++i) palette.colors.push_back(RemapPalette::Color{{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]}, 0});
+  for (RemapPalette::Color& e : palette.colors) {
+    int nearest = INT_MAX;
+    for (const RemapPalette::Color& f : palette.colors)
+      if (&f != &e) nearest = std::min(nearest, Distance(e.c, f.c));
+    e.alone = nearest;
+  }
+  std::vector<size_t> order(count);
+  std::vector<float> keys(count);
+  for (size_t i = 0; i < count; ++i) {
+    order[i] = i;
+    keys[i] = KeyOf(palette, palette.colors[i].c);
+  }
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] != keys[b] ? keys[a] < keys[b] : a < b; });
+  for (size_t i : order) {
+    palette.keys.push_back(keys[i]);
+    palette.r.push_back(palette.colors[i].c[0]);
+    palette.g.push_back(palette.colors[i].c[1]);
+    palette.b.push_back(palette.colors[i].c[2]);
+    palette.index.push_back(int32_t(i));
+  }
+  size_t i = 0;
+  for (int v = 0; v <= 2 * RemapPalette::kKeyOffset + 1; ++v) {
+    while (i < count && palette.keys[i] < float(v - RemapPalette::kKeyOffset)) ++i;
+    palette.firstAtLeast[v] = uint16_t(i);
+  }
+  return palette;
+}
+
+int NearestIndex(const RemapPalette& palette, const uint8_t rgb[3]) {
+  return NearestWithin(palette, rgb, 3 * 255 * 255);
+}
+
+namespace {
 
 // The stripe's last colours and their entries: photographs repeat colours
 // nearby, flat areas and exact colours all the time. Holds only what the
@@ -89,19 +117,23 @@ const RemapPalette::Entry* Nearest(const RemapPalette& palette, const uint8_t rg
 struct NearestCache {
   static constexpr size_t kSlots = 4096;
   std::vector<uint32_t> keys = std::vector<uint32_t>(kSlots, 0);
-  std::vector<const RemapPalette::Entry*> entries = std::vector<const RemapPalette::Entry*>(kSlots, nullptr);
+  std::vector<int> entries = std::vector<int>(kSlots, 0);
 };
 
-const RemapPalette::Entry& CachedNearest(const RemapPalette& palette, NearestCache& cache, const uint8_t rgb[3],
-                                         const RemapPalette::Entry* hint) {
+// The nearest entry to `rgb`, `hint` (an entry, or -1) a likely one.
+int CachedNearest(const RemapPalette& palette, NearestCache& cache, const uint8_t rgb[3], int hint) {
+  int bound = 3 * 255 * 255;
+  if (hint >= 0) {
+    bound = Distance(palette.colors[size_t(hint)].c, rgb);
+    if (4 * bound < palette.colors[size_t(hint)].alone) return hint;
+  }
   const uint32_t key = 1u << 24 | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
   const size_t slot = (key * 2654435761u) >> 20;
-  if (cache.keys[slot] == key) return *cache.entries[slot];
-  const RemapPalette::Entry* found =
-      hint ? Nearest(palette, rgb, hint, Distance(hint->c, rgb)) : Nearest(palette, rgb, nullptr, INT_MAX);
+  if (cache.keys[slot] == key) return cache.entries[slot];
+  const int found = NearestWithin(palette, rgb, bound);
   cache.keys[slot] = key;
   cache.entries[slot] = found;
-  return *found;
+  return found;
 }
 
 // How much of the carried error a pixel takes, from its contrast with its
@@ -125,19 +157,16 @@ constexpr float kMostError = 32;
 
 }  // namespace
 
-const RemapPalette::Entry& NearestEntry(const RemapPalette& palette, const uint8_t rgb[3]) {
-  return *Nearest(palette, rgb, nullptr, INT_MAX);
-}
-
 void RemapStripe(HostPicture& picture, size_t first, size_t end, const RemapPalette& palette, float dither,
                  bool holes, const uint8_t holeColor[3]) {
   const size_t w = size_t(picture.width), h = size_t(picture.height);
-  if (first >= end || w == 0 || palette.sorted.empty()) return;
+  if (first >= end || w == 0 || palette.colors.empty()) return;
   auto rowOf = [&](size_t y) { return picture.pixels.data() + (h - 1 - y) * w * 3; };
   auto isHole = [&](const uint8_t* bgr) {
     return holes && bgr[2] == holeColor[0] && bgr[1] == holeColor[1] && bgr[0] == holeColor[2];
   };
   NearestCache cache;
+  int last = -1;
   // The error carried to this row and the next, three floats a pixel, with a
   // pixel's room either side.
   std::vector<float> carried((w + 2) * 3, 0.0f), next((w + 2) * 3, 0.0f);
@@ -158,7 +187,10 @@ void RemapStripe(HostPicture& picture, size_t first, size_t end, const RemapPale
       const uint8_t* src = here.data() + 3 * x;
       if (isHole(src)) continue;  // a hole stays a hole, and takes no error
       const uint8_t rgb[3] = {src[2], src[1], src[0]};
-      const RemapPalette::Entry& plain = CachedNearest(palette, cache, rgb, nullptr);
+      // The pixel before's colour is the likeliest.
+      const int plainIndex = CachedNearest(palette, cache, rgb, last);
+      last = plainIndex;
+      const RemapPalette::Color& plain = palette.colors[size_t(plainIndex)];
       // How much of the carried error this pixel takes: none on strong edges
       // and texture (they hide banding, and dithering there is noise), none
       // where the nearest colour is already close.
@@ -180,11 +212,11 @@ void RemapStripe(HostPicture& picture, size_t first, size_t end, const RemapPale
       uint8_t wanted[3];
       for (int c = 0; c < 3; ++c) {
         target[c] = std::clamp(float(rgb[c]) + weight * e[c], 0.0f, 255.0f);
-        wanted[c] = uint8_t(std::lround(target[c]));
+        wanted[c] = uint8_t(target[c] + 0.5f);
       }
-      const RemapPalette::Entry& chosen =
-          (wanted[0] == rgb[0] && wanted[1] == rgb[1] && wanted[2] == rgb[2]) ? plain
-                                                                               : CachedNearest(palette, cache, wanted, &plain);
+      const bool same = wanted[0] == rgb[0] && wanted[1] == rgb[1] && wanted[2] == rgb[2];
+      const RemapPalette::Color& chosen =
+          palette.colors[size_t(same ? plainIndex : CachedNearest(palette, cache, wanted, plainIndex))];
       p[0] = chosen.c[2];
       p[1] = chosen.c[1];
       p[2] = chosen.c[0];
