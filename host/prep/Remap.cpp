@@ -140,15 +140,15 @@ int CachedNearest(const RemapPalette& palette, NearestCache& cache, const uint8_
 // four neighbours (the sum of the channels' differences, the largest) and
 // from its squared distance to its nearest colour. Measured on the bench's
 // photographs, screens and a smooth gradient against libimagequant's
-// dithering (bench/README.md): textured and edge pixels above a contrast of
-// 40 take none (the grain already hides bands there, and dithering it is
-// only noise); a pixel whose nearest colour is as close as its own takes
-// none, and it takes all from a squared distance of 16 (a gradient's bands
+// dithering (bench/README.md): edge and textured pixels from a contrast of
+// 32 take none (grain already hides bands there, and dithering it is only
+// noise); a pixel whose colour is in the palette takes none, and it takes
+// all from a squared distance of 20 to its nearest colour (a gradient's bands
 // then dither as libimagequant's do), but a pixel wholly like its neighbours
 // (a flat area, where no band can show) only from 128.
-constexpr float kSmoothContrast = 4;   // up to this: all the error
-constexpr float kEdgeContrast = 40;    // from this: none
-constexpr float kFullDistance = 16;    // squared distance to the nearest colour that takes all of it
+constexpr float kSmoothContrast = 6;   // up to this: all the error
+constexpr float kEdgeContrast = 32;    // from this: none
+constexpr float kFullDistance = 20;    // squared distance to the nearest colour that takes all of it
 constexpr float kFlatFullDistance = 128;
 // The error carried from one pixel, each channel, at most: a colour the
 // palette cannot reach (out at its edge) would otherwise push its error on
