@@ -103,6 +103,23 @@ TEST(RemapTest, TheNearestColourIsFoundExactly) {
       ASSERT_EQ(NearestIndex(palette, colour), BruteNearest(c.rgb, colour))
           << int(colour[0]) << "," << int(colour[1]) << "," << int(colour[2]);
     }
+    // A whole picture undithered: each pixel's search starts from the one
+    // before's colour, or is answered by the cache, and still finds the nearest.
+    std::vector<Rgb> noise(64 * 64);
+    for (Rgb& n : noise) n = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+    for (const auto& f : std::vector<std::function<Rgb(int, int)>>{
+             Gradient, Grainy, [&](int x, int y) { return noise[size_t(y * 64 + x) % 4096 / 2]; }}) {
+      const HostPicture source = PictureOf(64, 64, f);
+      HostPicture picture = source;
+      MapWhole(picture, c.rgb, 0.0f, false);
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+          const Rgb in = At(source, x, y);
+          const int i = BruteNearest(c.rgb, in.data());
+          ASSERT_EQ(At(picture, x, y), (Rgb{c.rgb[size_t(3 * i)], c.rgb[size_t(3 * i + 1)], c.rgb[size_t(3 * i + 2)]}))
+              << x << "," << y;
+        }
+    }
   }
 }
 
