@@ -194,6 +194,7 @@ FramePrep PrepOf(const CommandLine& line, const BuildPlan& plan) {
   // so the maker reduces the changed pixels of the cells that do not (the
   // others stay as they are).
   if (plan.mode.maker) prep.quality.enabled = true;
+  prep.quality.ownRemap = plan.mode.maker;
   prep.framesAsShown = options.framesAsShown;
   prep.colorLimit = ColorLimitOfField(plan.fields.maxColors);
   return prep;

@@ -95,7 +95,8 @@ OptimizedCell Reduce(CutFrame cut, const FramePrep* prep, uint64_t order) {
   if (cell.reduced && ofFrame && cut.copySource) cell.source = cell.picture;
   cell.ok = !cell.reduced ||
             ReduceQualityColors(cell.picture, limit, prep->quality.dither, cell.holes, cell.picture.transparentColor,
-                                prep->quality.sharedPalette ? &prep->sharedPalette : nullptr, cell.error, order);
+                                prep->quality.sharedPalette ? &prep->sharedPalette : nullptr, prep->quality.ownRemap,
+                                cell.error, order);
   return cell;
 }
 

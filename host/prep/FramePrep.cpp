@@ -18,7 +18,8 @@ bool PrepareColours(HostPicture& picture, bool holes, const FramePrep& prep, std
   // A picture that the plug-in keeps exactly stays as it is.
   return FitsColorLimit(picture, limit, holes, picture.transparentColor) ||
          ReduceQualityColors(picture, limit, prep.quality.dither, holes, picture.transparentColor,
-                             prep.quality.sharedPalette ? &prep.sharedPalette : nullptr, error, order);
+                             prep.quality.sharedPalette ? &prep.sharedPalette : nullptr, prep.quality.ownRemap, error,
+                             order);
 }
 
 PreparedFrame PrepareFrame(const std::string& path, const FramePrep& prep, bool colours, uint64_t order) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "host/prep/Remap.h"
 #include "host/prep/Workers.h"
 
 int ExactColorLimit(int maxColors, bool transparentPixels) { return maxColors - (transparentPixels ? 3 : 2); }
@@ -405,16 +406,51 @@ bool MapStripe(HostPicture& picture, size_t first, size_t end, Mappers& mappers,
   return true;
 }
 
+// The remap palette of a shared palette serves every cell of a build: made
+// once, not for every cell.
+const RemapPalette& SharedRemapPalette(const RgbPalette& rgb) {
+  static std::mutex lock;
+  static std::vector<std::pair<RgbPalette, std::unique_ptr<RemapPalette>>> made;
+  std::lock_guard<std::mutex> hold(lock);
+  for (const auto& [colors, remap] : made)
+    if (colors == rgb) return *remap;
+  // Never dropped while the process lives: a stripe may be mapping with one.
+  made.emplace_back(rgb, std::make_unique<RemapPalette>(MakeRemapPalette(rgb)));
+  return *made.back().second;
+}
+
 }  // namespace
 
 bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool holes, const uint8_t holeColor[3],
-                         const RgbPalette* palette, std::string& error, uint64_t order) {
+                         const RgbPalette* palette, bool ownRemap, std::string& error, uint64_t order) {
   if (limit < 2) limit = 2;
-  std::vector<liq_color> colors;
-  if (!FramePalette(picture, limit, holes, holeColor, palette, colors, error)) return false;
   const size_t w = size_t(picture.width), h = size_t(picture.height);
   const size_t stripes = StripeCount(w, h);
   const size_t rows = (h + stripes - 1) / stripes;
+  if (ownRemap) {
+    // Holes keep their colour, so the palette's entry for them is left out.
+    RemapPalette made;
+    const RemapPalette* remap = nullptr;
+    if (palette) {
+      remap = &SharedRemapPalette(RgbPalette(palette->begin(), palette->begin() + std::min(palette->size(), size_t(limit) * 3)));
+    } else {
+      std::vector<liq_color> colors;
+      if (!FramePalette(picture, limit, holes, holeColor, nullptr, colors, error)) return false;
+      RgbPalette opaque;
+      for (const liq_color& c : colors)
+        if (c.a >= 128) opaque.insert(opaque.end(), {c.r, c.g, c.b});
+      made = MakeRemapPalette(opaque);
+      remap = &made;
+    }
+    if (remap->colors.empty()) return true;  // nothing but holes
+    RunOnWorkers(stripes, [&](size_t s) {
+      const size_t first = s * rows, end = std::min(h, first + rows);
+      RemapStripe(picture, first, end, *remap, dither, holes, holeColor);
+    }, order);
+    return true;
+  }
+  std::vector<liq_color> colors;
+  if (!FramePalette(picture, limit, holes, holeColor, palette, colors, error)) return false;
   Mappers own;
   if (palette == nullptr) {
     own.colors = colors;

@@ -17,6 +17,10 @@ struct QualitySettings {
   bool enabled = false;
   float dither = 1.0f;         // 0 none .. 1 full error diffusion
   bool sharedPalette = false;  // one palette for all frames
+  // The maker's own mapping to the palette (Remap.h) instead of
+  // libimagequant's, where it is measured as good; --plain keeps
+  // libimagequant's, so its bytes stay as they were.
+  bool ownRemap = false;
 };
 
 // How many distinct opaque colours the plug-in's exact-colour path keeps for a
@@ -58,7 +62,8 @@ bool PaletteOfCounts(const std::vector<ColorCount>& counts, int limit, RgbPalett
 // `dither`; pixels of `holeColor` stay as they are when `holes` is set. With
 // `palette` (red, green, blue triples) the frame is mapped to those colours.
 // The frame's rows are mapped in stripes on the host's workers (Workers.h),
-// `order` telling which frame is needed first. The result depends only on the
-// other arguments, so frames can be reduced on any thread.
+// `order` telling which frame is needed first. `ownRemap` as in
+// QualitySettings. The result depends only on the other arguments, so frames
+// can be reduced on any thread.
 bool ReduceQualityColors(HostPicture& picture, int limit, float dither, bool holes, const uint8_t holeColor[3],
-                         const RgbPalette* palette, std::string& error, uint64_t order = 0);
+                         const RgbPalette* palette, bool ownRemap, std::string& error, uint64_t order = 0);

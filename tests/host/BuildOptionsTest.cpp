@@ -239,7 +239,7 @@ TEST_F(BuildTest, QualityColoursAreKeptExactlyAndBeatThePluginsOwn) {
       read.onlyAlphaIsTransparent = true;
       ASSERT_TRUE(ReadImageFile(dir / images[0], read, picture, error)) << error;
       ASSERT_TRUE(ReduceQualityColors(picture, ExactColorLimit(c.maxColors, true), 1.0f, false,
-                                      picture.transparentColor, nullptr, error));
+                                      picture.transparentColor, nullptr, false, error));
       std::vector<uint8_t> expected;
       for (int y = picture.height - 1; y >= 0; --y)
         for (int x = 0; x < picture.width; ++x) {
