@@ -38,12 +38,15 @@ mkdir made
 cp a.png made/1.png
 cp b.png made/2.png
 cp c.png made/3.png
+convert a.png a.ppm
+convert b.png -colorspace Gray b.pgm
 made=(
   "--fps 10 --optimize|made/"
   "--loops 0 --fps 12 --max-colors 16 --comment 'it'\''s \$x'|a.png b.png c.png"
   "--quality --resize 24x --shared-palette|a.png b.png"
   "--plain --quality --dither 0.5|b.png a.png"
   "--expand|a.png b.png"
+  "--fps 8|a.ppm b.pgm a.png"
 )
 for c in "${made[@]}"; do
   eval "options=(${c%%|*})"
