@@ -1,49 +1,11 @@
 #include "gimp/BridgeBuild.h"
 
 #include <glib.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <iostream>
-
+#include "host/call/StderrCapture.h"
 #include "host/cli/CommandLine.h"
 
 namespace {
-
-// Everything written on descriptor 2 meanwhile (agif's own words, the
-// command line's, and the plug-ins' through their own capture), kept to tell.
-struct SaidCapture {
-  std::FILE* file = nullptr;
-  int saved = -1;
-};
-
-void BeginSaid(SaidCapture& said) {
-  std::fflush(stderr);
-  std::cerr.flush();
-  said.file = std::tmpfile();
-  said.saved = said.file ? dup(2) : -1;
-  if (said.saved < 0 || dup2(fileno(said.file), 2) < 0) {
-    if (said.saved >= 0) close(said.saved);
-    if (said.file) std::fclose(said.file);
-    said = SaidCapture{};
-  }
-}
-
-std::string EndSaid(SaidCapture& said) {
-  std::string text;
-  if (said.file == nullptr) return text;
-  std::fflush(stderr);
-  std::cerr.flush();
-  dup2(said.saved, 2);
-  close(said.saved);
-  std::rewind(said.file);
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, said.file)) > 0) text.append(buffer, n);
-  std::fclose(said.file);
-  said = SaidCapture{};
-  return text;
-}
 
 BridgeOutcome Refused(const std::string& text) { return BridgeOutcome{kExitUsage, "agif: " + text + "\n"}; }
 
@@ -77,8 +39,9 @@ BridgeOutcome RunBridgeBuild(const BridgeBuild& build, ProgressSink progress) {
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
-  SaidCapture said;
-  BeginSaid(said);
+  // What agif says (its own words, the command line's, the plug-ins'), kept to tell.
+  DescriptorCapture said;
+  BeginDescriptorCapture(said);
   CommandLine line;
   BridgeOutcome outcome;
   // Help and the version go to standard output, as agif prints them.
@@ -105,6 +68,6 @@ BridgeOutcome RunBridgeBuild(const BridgeBuild& build, ProgressSink progress) {
       ProgressSetSink(nullptr);
     }
   }
-  outcome.said = EndSaid(said) + outcome.said;
+  outcome.said = EndDescriptorCapture(said) + outcome.said;
   return outcome;
 }

@@ -18,3 +18,15 @@ struct StderrCapture {
 bool BeginStderrCapture(StderrCapture& capture);
 // Puts the stream back and returns what was written to it meanwhile.
 std::string EndStderrCapture(StderrCapture& capture);
+
+// Everything written on descriptor 2 meanwhile, whatever writes it (the C
+// stream, C++'s std::cerr, a plug-in's own capture passing its text on): for
+// a host that runs a whole build in its process and tells the person what
+// it said (the GIMP bridge).
+struct DescriptorCapture {
+  std::FILE* file = nullptr;
+  int saved = -1;  // descriptor 2 as it was
+};
+// Leaves everything as it is when the capture cannot start.
+void BeginDescriptorCapture(DescriptorCapture& capture);
+std::string EndDescriptorCapture(DescriptorCapture& capture);
