@@ -52,6 +52,9 @@ BridgeOutcome RunBridgeBuild(const BridgeBuild& build, ProgressSink progress) {
     if (!build.inputsInOptions && line.images.size() > build.frames.size()) {
       outcome = Refused("the options name " + line.images[0] +
                         ", but the frames are the image's layers: give agif build's options only");
+    } else if (!build.inputsInOptions && line.fields.file) {
+      outcome = Refused("-o " + *line.fields.file +
+                        ": the GIF's file is the File name the call gives; leave -o out of the options");
     } else if (!build.inputsInOptions && line.images.size() < build.frames.size()) {
       outcome = Refused("the options end with one that needs a value: " + build.options);
     } else if (line.host.interactive) {
@@ -69,5 +72,9 @@ BridgeOutcome RunBridgeBuild(const BridgeBuild& build, ProgressSink progress) {
     }
   }
   outcome.said = EndDescriptorCapture(said) + outcome.said;
+  // A call from GIMP has no command line to run --help on.
+  const std::string runHelp = "Run with --help for more information.\n";
+  for (size_t at; !build.inputsInOptions && (at = outcome.said.find(runHelp)) != std::string::npos;)
+    outcome.said.erase(at, runHelp.size());
   return outcome;
 }

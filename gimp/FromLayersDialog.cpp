@@ -5,9 +5,13 @@
 
 #include <string>
 
+#include "gimp/GifName.h"
+#include "gimp/Procedures.h"
+
 namespace {
 
 struct Widgets {
+  std::string imageFolder;  // where a name without a folder goes
   GtkWidget* dialog = nullptr;
   GtkWidget* file = nullptr;
   GtkWidget* loops = nullptr;
@@ -45,17 +49,17 @@ void Browse(GtkWidget*, gpointer data) {
                                                    GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_CANCEL,
                                                    GTK_RESPONSE_CANCEL, GTK_STOCK_SAVE, GTK_RESPONSE_ACCEPT, nullptr);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+  // Where the GIF would go: a name without a folder beside the image.
   const std::string current = gtk_entry_get_text(GTK_ENTRY(w->file));
-  gchar* name = g_filename_from_utf8(current.c_str(), -1, nullptr, nullptr, nullptr);
-  if (name != nullptr && g_path_is_absolute(name)) {
-    gchar* folder = g_path_get_dirname(name);
+  if (!current.empty()) {
+    const std::string full = FullGifPath(GifNameIn(FileNameOf(current.c_str()), w->imageFolder));
+    gchar* folder = g_path_get_dirname(full.c_str());
     gchar* base = g_path_get_basename(current.c_str());
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), base);
     g_free(folder);
     g_free(base);
   }
-  g_free(name);
   if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
     gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
     gchar* text = chosen ? g_filename_to_utf8(chosen, -1, nullptr, nullptr, nullptr) : nullptr;
@@ -68,8 +72,9 @@ void Browse(GtkWidget*, gpointer data) {
 
 }  // namespace
 
-bool RunFromLayersDialog(FromLayersEntries& entries, const char* title) {
+bool RunFromLayersDialog(FromLayersEntries& entries, const char* title, const std::string& imageFolder) {
   Widgets w;
+  w.imageFolder = imageFolder;
   // No help pages of its own: the tooltips say what each field means.
   w.dialog = gimp_dialog_new(title, "agif-from-layers", nullptr, GtkDialogFlags(0), gimp_standard_help_func, nullptr,
                              GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, GTK_STOCK_OK, GTK_RESPONSE_OK,
@@ -91,7 +96,7 @@ bool RunFromLayersDialog(FromLayersEntries& entries, const char* title) {
   Row(table, 0, "_File name:", w.file,
       "The GIF to write; a name without a folder goes beside the image", browse);
   w.loops = Spin(-1, 65535, entries.loops);
-  Row(table, 1, "_Loops:", w.loops, "How many times the animation plays: -1 plays for ever (-1 to 65535)");
+  Row(table, 1, "_Loops:", w.loops, "How many times the animation repeats: -1 or 0 repeats it for ever (-1 to 65535)");
   w.delay = Spin(0, 655350, entries.delayMs);
   Row(table, 2, "_Delay (ms):", w.delay,
       "How long a frame shows, in milliseconds, where its layer's name gives no (NNNms) (0 to 655350)");
@@ -101,8 +106,8 @@ bool RunFromLayersDialog(FromLayersEntries& entries, const char* title) {
   gtk_combo_box_set_active(GTK_COMBO_BOX(w.disposal), entries.replace ? 1 : 0);
   Row(table, 3, "Layers without _tag:", w.disposal,
       "How a layer whose name gives neither (combine) nor (replace) goes when the next one comes");
-  w.colors = Spin(2, 256, entries.maxColors);
-  Row(table, 4, "_Max colors:", w.colors, "The most colours a frame keeps (2 to 256)");
+  w.colors = Spin(4, 256, entries.maxColors);
+  Row(table, 4, "_Max colors:", w.colors, "The most colours a frame keeps (4 to 256)");
   w.shared = gtk_check_button_new_with_mnemonic("One _palette for every frame");
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w.shared), entries.sharedPalette);
   gtk_table_attach(GTK_TABLE(table), w.shared, 1, 3, 5, 6, GTK_FILL, GTK_FILL, 0, 0);

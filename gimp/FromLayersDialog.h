@@ -3,7 +3,10 @@
 // colours, and any further agif build options.
 #pragma once
 
+#include <string>
+
 #include "gimp/FromLayersEntries.h"
 
-// Shows `entries`; true with them changed when OK was pressed.
-bool RunFromLayersDialog(FromLayersEntries& entries, const char* title);
+// Shows `entries`; true with them changed when OK was pressed. Browse...
+// starts where the file would go: a name without a folder in `imageFolder`.
+bool RunFromLayersDialog(FromLayersEntries& entries, const char* title, const std::string& imageFolder);

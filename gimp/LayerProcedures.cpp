@@ -152,7 +152,7 @@ LayerCallEnd RunFromLayers(gint nparams, const GimpParam* param) {
       if (!HaveDisplay())
         return Failed("agif-gimp: there is no display to show the dialog on; run the procedure non-interactively");
       gimp_ui_init("agif-gimp", FALSE);
-      if (!RunFromLayersDialog(entries, kFromLayersTitle)) return LayerCallEnd{GIMP_PDB_CANCEL, ""};
+      if (!RunFromLayersDialog(entries, kFromLayersTitle, ImageFolder(image))) return LayerCallEnd{GIMP_PDB_CANCEL, ""};
       RememberFromLayers(entries);
     }
     file = entries.file;

@@ -34,7 +34,7 @@ usage() {
 }
 
 for f in agif agif-gimp agstill.so agmotion.so libpm.so; do
-  [ -f "$build/bin/$f" ] || usage "$build/bin/$f is missing; build first"
+  [ -f "$build/bin/$f" ] || usage "$build/bin/$f is missing; bash tools/install-gimp.sh builds it (and installs the plug-in)"
 done
 
 # The plan: NUL-terminated NAME=VALUE entries (host/cli/BuildPlan.h), read a byte

@@ -8,7 +8,8 @@
 #   tools/install-gimp.sh BUILD_DIR    installs what BUILD_DIR holds
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-targets=(agif-gimp agstill agmotion pm)
+# agif too, which tools/gimp-build.sh needs.
+targets=(agif-gimp agstill agmotion pm agif)
 if [ $# -eq 0 ]; then
   build=$here/build
   if [ ! -f "$build/CMakeCache.txt" ]; then

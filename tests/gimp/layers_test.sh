@@ -35,7 +35,11 @@ one="(let* ((i (car (gimp-file-load RUN-NONINTERACTIVE $(q "$work/back.png") $(q
   (catch #f $(from_layers one.gif "")))"
 named="(let* ((i (car (gimp-file-load RUN-NONINTERACTIVE $(q "$work/same1.png") $(q "$work/same1.png")))))
   $(layer same2.png two 0 0) (catch #f $(from_layers named.gif "--fps 12 same3.png")))"
-gimp_batch "(begin $tagged $same $one $named)" gimp.log
+elsewhere="(let* ((i (car (gimp-file-load RUN-NONINTERACTIVE $(q "$work/same1.png") $(q "$work/same1.png")))))
+  $(layer same2.png two 0 0) (catch #f $(from_layers elsewhere.gif "-o other.gif --fps 12")))"
+typo="(let* ((i (car (gimp-file-load RUN-NONINTERACTIVE $(q "$work/same1.png") $(q "$work/same1.png")))))
+  $(layer same2.png two 0 0) (catch #f $(from_layers typo.gif "--fsp 12")))"
+gimp_batch "(begin $tagged $same $one $named $elsewhere $typo)" gimp.log
 grep -q '^batch command executed successfully' gimp.log || { cat gimp.log >&2; fail "the batch failed"; }
 
 # Each frame as giflib composes it: the pixel at x,y ("none" where nothing shows).
@@ -82,4 +86,9 @@ grep -q 'makes a frame of each layer, and back.png has one' gimp.log || { cat gi
 grep -q 'the options name same3.png, but the frames are the image.s layers' gimp.log ||
   { cat gimp.log >&2; fail "an image in the options was not refused"; }
 [ ! -e named.gif ] || fail "an image in the options made a GIF"
+grep -q -- '-o other.gif: the GIF.s file is the File name the call gives' gimp.log ||
+  { cat gimp.log >&2; fail "-o in the options was not refused"; }
+[ ! -e other.gif ] && [ ! -e elsewhere.gif ] || fail "-o in the options made a GIF"
+grep -q 'did you mean --fps?' gimp.log || { cat gimp.log >&2; fail "a slip in the options was not told"; }
+! grep -q 'Run with --help' gimp.log || fail "a call from GIMP is told to run --help"
 echo "ok: refused in words"
