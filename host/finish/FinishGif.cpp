@@ -67,7 +67,9 @@ GifReadResult Read(RunReader& reader, size_t k, std::string& error) {
     reader.screen = EmptyScreen(reader.records.width, reader.records.height);
     reader.frame = 0;
   }
-  MakeTransparentRunsOf(frames, reader.screen, reader.ways, reader.frame, reader.options.forEach);
+  // The last run's frames leave a screen nothing is painted over.
+  MakeTransparentRunsOf(frames, reader.screen, reader.ways, reader.frame, k + 1 < reader.runs.size(),
+                        reader.options.forEach);
   reader.frame += frames.size();
   reader.held = k;
   return GifReadResult::Read;

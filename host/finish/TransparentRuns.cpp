@@ -114,24 +114,32 @@ ShownScreen Under(const ShownScreen& screen, const GifRecordFrame& f) {
 }  // namespace
 
 void MakeTransparentRunsOf(std::vector<GifRecordFrame>& frames, ShownScreen& screen,
-                           std::vector<TransparentRuns>& ways, size_t first,
+                           std::vector<TransparentRuns>& ways, size_t first, bool screenAfter,
                            const std::function<void(size_t, const std::function<void(size_t)>&)>& forEach) {
   const bool choose = ways.size() < first + frames.size();
   if (choose) ways.resize(first + frames.size(), TransparentRuns::kNone);
+  // A photograph's frame is left as it is; so is one without transparency.
+  std::vector<bool> works(frames.size(), false);
+  size_t painted = frames.size();  // the frames painted on the screen, from the first
+  if (!screenAfter) painted = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const GifRecordFrame& f = frames[i];
+    works[i] = f.transparent >= 0 && f.pixels.size() <= kMostPixelsCodedTwice &&
+               (choose || ways[first + i] != TransparentRuns::kNone);
+    // No frame after the last that works needs the screen (unless a later
+    // run does): a photograph's frames are not painted.
+    if (works[i] && !screenAfter) painted = i;
+  }
   for (size_t batch = 0; batch < frames.size(); batch += kFramesAtOnce) {
     const size_t count = std::min(kFramesAtOnce, frames.size() - batch);
     std::vector<ShownScreen> under(count);
-    std::vector<bool> works(count, false);
     for (size_t i = 0; i < count; ++i) {
       const GifRecordFrame& f = frames[batch + i];
-      // A photograph's frame is left as it is; so is one without transparency.
-      works[i] = f.transparent >= 0 && f.pixels.size() <= kMostPixelsCodedTwice &&
-                 (choose || ways[first + batch + i] != TransparentRuns::kNone);
-      if (works[i]) under[i] = Under(screen, f);
-      Show(f, screen, forEach);  // the frame shows the same whatever its way
+      if (works[batch + i]) under[i] = Under(screen, f);
+      if (batch + i < painted) Show(f, screen, forEach);  // the frame shows the same whatever its way
     }
     const auto work = [&](size_t i) {
-      if (!works[i]) return;
+      if (!works[batch + i]) return;
       GifRecordFrame& f = frames[batch + i];
       const int left = f.left, top = f.top;
       f.left = f.top = 0;  // placed on the screen under it
