@@ -21,14 +21,23 @@ void CostFrames(const std::vector<GifRecordFrame>& frames, const std::vector<Fra
   struct Way {
     size_t frame;  // in `frames`
     size_t way;
+    bool costed;  // else only coded to be kept: a frame every tally writes on its own table
     size_t bytes = 0;
     bool coded = false;
   };
   std::vector<Way> ways;
-  for (size_t i = 0; i < frames.size(); ++i)
-    for (size_t way : WaysToCost(frames[i], colors[first + i], tallies)) ways.push_back(Way{i, way});
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const std::vector<size_t> costed = WaysToCost(frames[i], colors[first + i], tallies);
+    for (size_t way : costed) ways.push_back(Way{i, way, true});
+    // Coded beside the others now rather than alone in the last pass.
+    if (costed.empty() && !OwnTableAsRead(frames[i], colors[first + i])) ways.push_back(Way{i, kOwnTable, false});
+  }
   const auto task = [&](size_t j) {
     Way& w = ways[j];
+    if (!w.costed) {
+      const std::lock_guard<std::mutex> hold(kept.lock);
+      if (kept.bytes >= kept.budget) return;
+    }
     FinishedFrame image;
     w.coded = CodeWay(frames[w.frame], colors[first + w.frame], tallies, w.way, image);
     if (!w.coded) return;
@@ -48,7 +57,7 @@ void CostFrames(const std::vector<GifRecordFrame>& frames, const std::vector<Fra
     FrameCost cost = NoCost(tallies);
     const size_t from = next;
     for (; next < ways.size() && ways[next].frame == i; ++next)
-      if (ways[next].coded) AddWay(ways[next].way, ways[next].bytes, cost);
+      if (ways[next].costed && ways[next].coded) AddWay(ways[next].way, ways[next].bytes, cost);
     AddCost(cost, tallies);
     for (size_t j = from; j < next; ++j) {
       if (MayBeWritten(tallies, first + i, ways[j].way)) continue;

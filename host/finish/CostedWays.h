@@ -26,7 +26,8 @@ using ForEachWay = std::function<void(size_t count, const std::function<void(siz
 
 // The frames, numbered from `first` (`colors` is indexed by that number),
 // costed and added to the tallies in order. An image is kept only while some
-// tally may write it.
+// tally may write it. A frame that every tally writes on its own table is
+// coded (to be kept) beside the others, unless it is written as read.
 void CostFrames(const std::vector<GifRecordFrame>& frames, const std::vector<FrameColors>& colors, size_t first,
                 std::vector<TableTally>& tallies, KeptImages& kept, const ForEachWay& forEach);
 

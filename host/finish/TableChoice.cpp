@@ -125,12 +125,13 @@ bool OnGlobal(const GifRecordFrame& f, const FrameColors& fc, const std::unorder
   return true;
 }
 
-// The frame on a table of its own: the indices it uses (and its transparent
-// one) kept in their order, each colour once.
-FinishedFrame OnLocal(const GifRecordFrame& f, const FrameColors& fc) {
+// The frame's table of its own: the indices it uses (and its transparent
+// one) kept in their order, each colour once; `map` takes each index used to
+// its entry. Nothing coded yet.
+FinishedFrame OwnTable(const GifRecordFrame& f, const FrameColors& fc, std::vector<int>& map) {
   FinishedFrame out;
   out.local = true;
-  std::vector<int> map(kMaxColors, 0);
+  map.assign(kMaxColors, 0);
   std::unordered_map<uint32_t, int> index;
   for (size_t i = 0; i < kMaxColors; ++i) {
     if (static_cast<int>(i) == f.transparent) {
@@ -144,17 +145,28 @@ FinishedFrame OnLocal(const GifRecordFrame& f, const FrameColors& fc) {
   }
   if (out.localColors.empty()) out.localColors.push_back(0);
   out.codeSize = CodeSizeFor(TableBits(out.localColors.size()));
-  // A frame whose table was its own already, with the pixels as read, codes
-  // as it did: its data is kept (a photograph's frames, which no global table
-  // serves, are not coded again).
-  std::vector<uint32_t> padded = out.localColors;
+  return out;
+}
+
+// A frame whose table was its own already, with the pixels as read, codes
+// as it did: its data is kept (a photograph's frames, which no global table
+// serves, are not coded again).
+bool CodesAsRead(const GifRecordFrame& f, const FinishedFrame& own) {
+  if (!f.asRead || f.readCoded.empty() || f.readCodeSize != own.codeSize || own.transparent != f.transparent)
+    return false;
+  std::vector<uint32_t> padded = own.localColors;
   padded.resize(size_t{1} << TableBits(padded.size()), 0);
-  if (f.asRead && !f.readCoded.empty() && f.readCodeSize == out.codeSize && padded == f.colors &&
-      out.transparent == f.transparent) {
+  return padded == f.colors;
+}
+
+// The frame on a table of its own.
+FinishedFrame OnLocal(const GifRecordFrame& f, const FrameColors& fc) {
+  std::vector<int> map;
+  FinishedFrame out = OwnTable(f, fc, map);
+  if (CodesAsRead(f, out))
     out.coded = f.readCoded;
-    return out;
-  }
-  out.coded = Code(out.codeSize, Remap(f, map, out.transparent));
+  else
+    out.coded = Code(out.codeSize, Remap(f, map, out.transparent));
   return out;
 }
 
@@ -239,6 +251,11 @@ bool CodeWay(const GifRecordFrame& f, const FrameColors& fc, const std::vector<T
     return true;
   }
   return OnGlobal(f, fc, tallies[way].global.index, tallies[way].global.bits, out);
+}
+
+bool OwnTableAsRead(const GifRecordFrame& f, const FrameColors& fc) {
+  std::vector<int> map;
+  return CodesAsRead(f, OwnTable(f, fc, map));
 }
 
 size_t CostBytes(const FinishedFrame& coded) {

@@ -75,6 +75,9 @@ std::vector<size_t> WaysToCost(const GifRecordFrame& f, const FrameColors& fc, c
 // The frame coded that way; false when that global table cannot hold it.
 bool CodeWay(const GifRecordFrame& f, const FrameColors& fc, const std::vector<TableTally>& tallies, size_t way,
              FinishedFrame& out);
+// Whether the frame on its own table is written with the image it was read
+// with, so that nothing need be coded.
+bool OwnTableAsRead(const GifRecordFrame& f, const FrameColors& fc);
 // The bytes the frame coded so adds to the GIF: its image, and its own table.
 size_t CostBytes(const FinishedFrame& coded);
 // A cost with no way coded yet (what a frame no global table holds costs),
