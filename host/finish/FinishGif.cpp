@@ -1,5 +1,6 @@
 #include "host/finish/FinishGif.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -160,17 +161,22 @@ bool FinishGifRuns(const std::vector<std::vector<uint8_t>>& runs, std::vector<ui
     std::vector<FinishedFrame> coded(frames.size());
     ForEach(options, frames.size(),
             [&](size_t i) { coded[i] = CodeChosen(frames[i], colors[frame + i], frame + i, tallies, best, kept); });
+    size_t bytes = finished.size() + ExtensionsBytes(reader.records.after);
+    for (size_t i = 0; i < frames.size(); ++i) bytes += FrameBytes(frames[i], coded[i]);
+    // One GIF is never made larger unless the options asked for a change
+    // (runs joined have no GIF of all their frames to fall back on): a GIF
+    // that would be no smaller is not written.
+    if (runs.size() == 1 && !reader.changed && bytes + kTrailerBytes >= runs.front().size()) {
+      out = runs.front();
+      return true;
+    }
+    if (bytes + kTrailerBytes > finished.capacity())
+      finished.reserve(std::max(bytes + kTrailerBytes, 2 * finished.capacity()));
     for (size_t i = 0; i < frames.size(); ++i) WriteFrame(frames[i], coded[i], finished);
     frame += frames.size();
     WriteExtensions(reader.records.after, finished);
   }
   WriteTrailer(finished);
-
-  // One GIF is never made larger unless the options asked for a change; runs
-  // joined have no GIF of all their frames to fall back on.
-  if (runs.size() == 1 && !reader.changed && finished.size() >= runs.front().size())
-    out = runs.front();
-  else
-    out = std::move(finished);
+  out = std::move(finished);
   return true;
 }
