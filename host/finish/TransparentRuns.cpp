@@ -98,15 +98,15 @@ constexpr size_t kFramesAtOnce = 16;
 // The part of the screen under the frame, as a screen of the frame's size.
 ShownScreen Under(const ShownScreen& screen, const GifRecordFrame& f) {
   ShownScreen under = EmptyScreen(f.width, f.height);
+  const int x0 = std::max(f.left, 0), x1 = std::min(f.left + f.width, screen.width);
+  if (x1 <= x0) return under;
   for (int y = 0; y < f.height; ++y) {
     const int sy = f.top + y;
     if (sy < 0 || sy >= screen.height) continue;
-    for (int x = 0; x < f.width; ++x) {
-      const int sx = f.left + x;
-      if (sx < 0 || sx >= screen.width) continue;
-      under.pixels[static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x)] =
-          screen.pixels[static_cast<size_t>(sy) * static_cast<size_t>(screen.width) + static_cast<size_t>(sx)];
-    }
+    const uint32_t* row = screen.pixels.data() + static_cast<size_t>(sy) * static_cast<size_t>(screen.width);
+    std::copy(row + x0, row + x1,
+              under.pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * static_cast<size_t>(f.width) +
+                                                                  static_cast<size_t>(x0 - f.left)));
   }
   return under;
 }
