@@ -120,14 +120,13 @@ void MakeTransparentRunsOf(std::vector<GifRecordFrame>& frames, ShownScreen& scr
   if (choose) ways.resize(first + frames.size(), TransparentRuns::kNone);
   // A photograph's frame is left as it is; so is one without transparency.
   std::vector<bool> works(frames.size(), false);
-  size_t painted = frames.size();  // the frames painted on the screen, from the first
-  if (!screenAfter) painted = 0;
+  // The frames painted on the screen, from the first: without a later run,
+  // those before the last that works (a photograph's are not painted).
+  size_t painted = screenAfter ? frames.size() : 0;
   for (size_t i = 0; i < frames.size(); ++i) {
     const GifRecordFrame& f = frames[i];
     works[i] = f.transparent >= 0 && f.pixels.size() <= kMostPixelsCodedTwice &&
                (choose || ways[first + i] != TransparentRuns::kNone);
-    // No frame after the last that works needs the screen (unless a later
-    // run does): a photograph's frames are not painted.
     if (works[i] && !screenAfter) painted = i;
   }
   for (size_t batch = 0; batch < frames.size(); batch += kFramesAtOnce) {
