@@ -1,10 +1,12 @@
 #include "host/finish/FinishGif.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "host/finish/CostedWays.h"
 #include "host/finish/FirstFrameOfRun.h"
 #include "host/finish/ReadGifRecords.h"
 #include "host/finish/ShownScreen.h"
@@ -67,7 +69,9 @@ GifReadResult Read(RunReader& reader, size_t k, std::string& error) {
     reader.screen = EmptyScreen(reader.records.width, reader.records.height);
     reader.frame = 0;
   }
-  MakeTransparentRunsOf(frames, reader.screen, reader.ways, reader.frame, reader.options.forEach);
+  // The last run's frames leave a screen nothing is painted over.
+  MakeTransparentRunsOf(frames, reader.screen, reader.ways, reader.frame, k + 1 < reader.runs.size(),
+                        reader.options.forEach);
   reader.frame += frames.size();
   reader.held = k;
   return GifReadResult::Read;
@@ -134,38 +138,45 @@ bool FinishGifRuns(const std::vector<std::vector<uint8_t>>& runs, std::vector<ui
   shown = ShownScreen{};
 
   // Second pass: every frame coded each way on every global table tried.
+  // The colours stay: the passes read the same frames.
   std::vector<TableTally> tallies = StartTallies(colors, screen);
-  colors.clear();
+  KeptImages kept;
+  kept.budget = options.keptImageBytes;
+  size_t frame = 0;
   for (size_t k = 0; k < runs.size(); ++k) {
     if (Read(reader, k, error) != GifReadResult::Read) return false;
-    const std::vector<GifRecordFrame>& frames = reader.records.frames;
-    std::vector<FrameCost> costs(frames.size());
-    ForEach(options, frames.size(), [&](size_t i) { costs[i] = CostOf(frames[i], tallies); });
-    for (const FrameCost& cost : costs) AddCost(cost, tallies);
+    CostFrames(reader.records.frames, colors, frame, tallies, kept, options.forEach);
+    frame += reader.records.frames.size();
   }
 
   // Last pass: each frame coded the way the cheapest table chose, and written.
-  const TableTally& best = BestTally(tallies);
+  const size_t best = static_cast<size_t>(&BestTally(tallies) - tallies.data());
+  KeepOnlyBest(tallies, best, kept);
   std::vector<uint8_t> finished;
-  WriteHead(screen, best.global, finished);
-  size_t frame = 0;
+  WriteHead(screen, tallies[best].global, finished);
+  frame = 0;
   for (size_t k = 0; k < runs.size(); ++k) {
     if (Read(reader, k, error) != GifReadResult::Read) return false;
     const std::vector<GifRecordFrame>& frames = reader.records.frames;
     std::vector<FinishedFrame> coded(frames.size());
     ForEach(options, frames.size(),
-            [&](size_t i) { coded[i] = CodeFrame(frames[i], best.global, best.onGlobal[frame + i]); });
+            [&](size_t i) { coded[i] = CodeChosen(frames[i], colors[frame + i], frame + i, tallies, best, kept); });
+    size_t bytes = finished.size() + ExtensionsBytes(reader.records.after);
+    for (size_t i = 0; i < frames.size(); ++i) bytes += FrameBytes(frames[i], coded[i]);
+    // One GIF is never made larger unless the options asked for a change
+    // (runs joined have no GIF of all their frames to fall back on): a GIF
+    // that would be no smaller is not written.
+    if (runs.size() == 1 && !reader.changed && bytes + kTrailerBytes >= runs.front().size()) {
+      out = runs.front();
+      return true;
+    }
+    if (bytes + kTrailerBytes > finished.capacity())
+      finished.reserve(std::max(bytes + kTrailerBytes, 2 * finished.capacity()));
     for (size_t i = 0; i < frames.size(); ++i) WriteFrame(frames[i], coded[i], finished);
     frame += frames.size();
     WriteExtensions(reader.records.after, finished);
   }
   WriteTrailer(finished);
-
-  // One GIF is never made larger unless the options asked for a change; runs
-  // joined have no GIF of all their frames to fall back on.
-  if (runs.size() == 1 && !reader.changed && finished.size() >= runs.front().size())
-    out = runs.front();
-  else
-    out = std::move(finished);
+  out = std::move(finished);
   return true;
 }

@@ -34,6 +34,9 @@ struct FinishOptions {
   // The GIF comment the plug-ins were given ("" for none). Every run carries
   // it before its first frame; the joined GIF keeps the first run's only.
   std::string gifComment;
+  // The bytes of images coded while costing the frames that are kept for
+  // the pass that writes them (coded again once the budget is spent).
+  size_t keptImageBytes = size_t{64} << 20;
 };
 
 // True with `out` the finished GIF, or `in` itself when finishing would not

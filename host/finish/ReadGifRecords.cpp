@@ -177,10 +177,22 @@ GifReadResult ReadGifRecordsSideBySide(const std::vector<uint8_t>& in, GifRecord
   size_t head = 0, tail = 0;
   std::vector<FrameBytes> frames;
   if (!forEach || !FindFrames(in, head, frames, tail) || frames.size() < 2) return ReadGifRecords(in, records, error);
+  // The extensions after the last frame are read from a GIF of the first
+  // frame and the blocks after the last one, beside the frames.
+  std::vector<uint8_t> rest(in.begin(), in.begin() + ptrdiff_t(head));
+  rest.insert(rest.end(), in.begin() + ptrdiff_t(frames.front().begin), in.begin() + ptrdiff_t(frames.front().end));
+  rest.insert(rest.end(), in.begin() + ptrdiff_t(tail), in.end());
+  GifRecords after;
+  std::string afterError;
+  GifReadResult afterResult = GifReadResult::Unreadable;
   std::vector<GifRecords> parts(frames.size());
   std::vector<GifReadResult> results(frames.size(), GifReadResult::Unreadable);
   std::vector<std::string> errors(frames.size());
-  forEach(frames.size(), [&](size_t i) {
+  forEach(frames.size() + 1, [&](size_t i) {
+    if (i == frames.size()) {
+      afterResult = ReadGifRecords(rest, after, afterError);
+      return;
+    }
     std::vector<uint8_t> one(in.begin(), in.begin() + ptrdiff_t(head));
     one.insert(one.end(), in.begin() + ptrdiff_t(frames[i].begin), in.begin() + ptrdiff_t(frames[i].end));
     one.push_back(0x3B);
@@ -188,16 +200,10 @@ GifReadResult ReadGifRecordsSideBySide(const std::vector<uint8_t>& in, GifRecord
   });
   for (size_t i = 0; i < frames.size(); ++i)
     if (results[i] != GifReadResult::Read || parts[i].frames.size() != 1) return ReadGifRecords(in, records, error);
+  if (afterResult != GifReadResult::Read) return ReadGifRecords(in, records, error);
   for (size_t i = 0; i < frames.size(); ++i) KeepCoded(in, frames[i], parts[i].frames[0]);
   records = std::move(parts[0]);
   for (size_t i = 1; i < frames.size(); ++i) records.frames.push_back(std::move(parts[i].frames[0]));
-  // The extensions after the last frame.
-  std::vector<uint8_t> rest(in.begin(), in.begin() + ptrdiff_t(head));
-  rest.insert(rest.end(), in.begin() + ptrdiff_t(frames.front().begin), in.begin() + ptrdiff_t(frames.front().end));
-  rest.insert(rest.end(), in.begin() + ptrdiff_t(tail), in.end());
-  GifRecords after;
-  std::string afterError;
-  if (ReadGifRecords(rest, after, afterError) != GifReadResult::Read) return ReadGifRecords(in, records, error);
   records.after = std::move(after.after);
   return GifReadResult::Read;
 }

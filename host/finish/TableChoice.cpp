@@ -125,12 +125,13 @@ bool OnGlobal(const GifRecordFrame& f, const FrameColors& fc, const std::unorder
   return true;
 }
 
-// The frame on a table of its own: the indices it uses (and its transparent
-// one) kept in their order, each colour once.
-FinishedFrame OnLocal(const GifRecordFrame& f, const FrameColors& fc) {
+// The frame's table of its own: the indices it uses (and its transparent
+// one) kept in their order, each colour once; `map` takes each index used to
+// its entry. Nothing coded yet.
+FinishedFrame OwnTable(const GifRecordFrame& f, const FrameColors& fc, std::vector<int>& map) {
   FinishedFrame out;
   out.local = true;
-  std::vector<int> map(kMaxColors, 0);
+  map.assign(kMaxColors, 0);
   std::unordered_map<uint32_t, int> index;
   for (size_t i = 0; i < kMaxColors; ++i) {
     if (static_cast<int>(i) == f.transparent) {
@@ -144,17 +145,28 @@ FinishedFrame OnLocal(const GifRecordFrame& f, const FrameColors& fc) {
   }
   if (out.localColors.empty()) out.localColors.push_back(0);
   out.codeSize = CodeSizeFor(TableBits(out.localColors.size()));
-  // A frame whose table was its own already, with the pixels as read, codes
-  // as it did: its data is kept (a photograph's frames, which no global table
-  // serves, are not coded again).
-  std::vector<uint32_t> padded = out.localColors;
+  return out;
+}
+
+// A frame whose table was its own already, with the pixels as read, codes
+// as it did: its data is kept (a photograph's frames, which no global table
+// serves, are not coded again).
+bool CodesAsRead(const GifRecordFrame& f, const FinishedFrame& own) {
+  if (!f.asRead || f.readCoded.empty() || f.readCodeSize != own.codeSize || own.transparent != f.transparent)
+    return false;
+  std::vector<uint32_t> padded = own.localColors;
   padded.resize(size_t{1} << TableBits(padded.size()), 0);
-  if (f.asRead && !f.readCoded.empty() && f.readCodeSize == out.codeSize && padded == f.colors &&
-      out.transparent == f.transparent) {
+  return padded == f.colors;
+}
+
+// The frame on a table of its own.
+FinishedFrame OnLocal(const GifRecordFrame& f, const FrameColors& fc) {
+  std::vector<int> map;
+  FinishedFrame out = OwnTable(f, fc, map);
+  if (CodesAsRead(f, out))
     out.coded = f.readCoded;
-    return out;
-  }
-  out.coded = Code(out.codeSize, Remap(f, map, out.transparent));
+  else
+    out.coded = Code(out.codeSize, Remap(f, map, out.transparent));
   return out;
 }
 
@@ -214,22 +226,53 @@ std::vector<TableTally> StartTallies(const std::vector<FrameColors>& colors, con
 
 FrameCost CostOf(const GifRecordFrame& f, const std::vector<TableTally>& tallies) {
   const FrameColors fc = ColorsOf(f);
-  FrameCost cost;
-  bool anyGlobal = false;
-  for (const TableTally& t : tallies) anyGlobal = anyGlobal || FitsGlobal(f, fc, t.global.index, t.global.bits);
-  if (!anyGlobal) {
-    // On a table of its own on every global table tried: its cost is the
-    // same in each, so it need not be counted.
-    cost.onGlobal.assign(tallies.size(), SIZE_MAX);
-    return cost;
-  }
-  const FinishedFrame local = OnLocal(f, fc);
-  cost.local = TableBytes(local.localColors.size()) + local.coded.size();
-  for (const TableTally& t : tallies) {
-    FinishedFrame global;
-    cost.onGlobal.push_back(OnGlobal(f, fc, t.global.index, t.global.bits, global) ? global.coded.size() : SIZE_MAX);
+  FrameCost cost = NoCost(tallies);
+  for (size_t way : WaysToCost(f, fc, tallies)) {
+    FinishedFrame coded;
+    if (CodeWay(f, fc, tallies, way, coded)) AddWay(way, CostBytes(coded), cost);
   }
   return cost;
+}
+
+std::vector<size_t> WaysToCost(const GifRecordFrame& f, const FrameColors& fc, const std::vector<TableTally>& tallies) {
+  std::vector<size_t> ways{kOwnTable};
+  for (size_t t = 0; t < tallies.size(); ++t)
+    if (FitsGlobal(f, fc, tallies[t].global.index, tallies[t].global.bits)) ways.push_back(t);
+  // On a table of its own on every global table tried: its cost is the same
+  // in each, so it need not be counted.
+  if (ways.size() == 1) ways.clear();
+  return ways;
+}
+
+bool CodeWay(const GifRecordFrame& f, const FrameColors& fc, const std::vector<TableTally>& tallies, size_t way,
+             FinishedFrame& out) {
+  if (way == kOwnTable) {
+    out = OnLocal(f, fc);
+    return true;
+  }
+  return OnGlobal(f, fc, tallies[way].global.index, tallies[way].global.bits, out);
+}
+
+bool OwnTableAsRead(const GifRecordFrame& f, const FrameColors& fc) {
+  std::vector<int> map;
+  return CodesAsRead(f, OwnTable(f, fc, map));
+}
+
+size_t CostBytes(const FinishedFrame& coded) {
+  return (coded.local ? TableBytes(coded.localColors.size()) : 0) + coded.coded.size();
+}
+
+FrameCost NoCost(const std::vector<TableTally>& tallies) {
+  FrameCost cost;
+  cost.onGlobal.assign(tallies.size(), SIZE_MAX);
+  return cost;
+}
+
+void AddWay(size_t way, size_t bytes, FrameCost& cost) {
+  if (way == kOwnTable)
+    cost.local = bytes;
+  else
+    cost.onGlobal[way] = bytes;
 }
 
 void AddCost(const FrameCost& cost, std::vector<TableTally>& tallies) {
@@ -250,7 +293,10 @@ const TableTally& BestTally(const std::vector<TableTally>& tallies) {
 }
 
 FinishedFrame CodeFrame(const GifRecordFrame& f, const GlobalTable& global, bool onGlobal) {
-  const FrameColors fc = ColorsOf(f);
+  return CodeFrame(f, ColorsOf(f), global, onGlobal);
+}
+
+FinishedFrame CodeFrame(const GifRecordFrame& f, const FrameColors& fc, const GlobalTable& global, bool onGlobal) {
   FinishedFrame out;
   if (onGlobal && OnGlobal(f, fc, global.index, global.bits, out)) return out;
   return OnLocal(f, fc);

@@ -65,14 +65,35 @@ struct FrameCost {
 FrameCost CostOf(const GifRecordFrame& f, const std::vector<TableTally>& tallies);
 void AddCost(const FrameCost& cost, std::vector<TableTally>& tallies);
 
+// CostOf a way at a time, so that one frame's ways can be coded side by
+// side. A way is the index of a tally (on its global table) or kOwnTable.
+constexpr size_t kOwnTable = SIZE_MAX;
+// The ways CostOf codes: none when no global table tried holds the frame (it
+// costs the same on each); else its own table and each global table that
+// holds it.
+std::vector<size_t> WaysToCost(const GifRecordFrame& f, const FrameColors& fc, const std::vector<TableTally>& tallies);
+// The frame coded that way; false when that global table cannot hold it.
+bool CodeWay(const GifRecordFrame& f, const FrameColors& fc, const std::vector<TableTally>& tallies, size_t way,
+             FinishedFrame& out);
+// Whether the frame on its own table is written with the image it was read
+// with, so that nothing need be coded.
+bool OwnTableAsRead(const GifRecordFrame& f, const FrameColors& fc);
+// The bytes the frame coded so adds to the GIF: its image, and its own table.
+size_t CostBytes(const FinishedFrame& coded);
+// A cost with no way coded yet (what a frame no global table holds costs),
+// and one way's bytes put in it.
+FrameCost NoCost(const std::vector<TableTally>& tallies);
+void AddWay(size_t way, size_t bytes, FrameCost& cost);
+
 // The next frame counted on every table tried.
 void TallyFrame(const GifRecordFrame& f, std::vector<TableTally>& tallies);
 
 // The tally of fewest bytes (the first such).
 const TableTally& BestTally(const std::vector<TableTally>& tallies);
 
-// The frame coded on `global` or on a table of its own.
+// The frame coded on `global` or on a table of its own; `fc` its ColorsOf.
 FinishedFrame CodeFrame(const GifRecordFrame& f, const GlobalTable& global, bool onGlobal);
+FinishedFrame CodeFrame(const GifRecordFrame& f, const FrameColors& fc, const GlobalTable& global, bool onGlobal);
 
 // The bytes of the frame's image and table on a table of its own.
 size_t LocalBytes(const GifRecordFrame& f);

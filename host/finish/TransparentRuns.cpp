@@ -98,15 +98,15 @@ constexpr size_t kFramesAtOnce = 16;
 // The part of the screen under the frame, as a screen of the frame's size.
 ShownScreen Under(const ShownScreen& screen, const GifRecordFrame& f) {
   ShownScreen under = EmptyScreen(f.width, f.height);
+  const int x0 = std::max(f.left, 0), x1 = std::min(f.left + f.width, screen.width);
+  if (x1 <= x0) return under;
   for (int y = 0; y < f.height; ++y) {
     const int sy = f.top + y;
     if (sy < 0 || sy >= screen.height) continue;
-    for (int x = 0; x < f.width; ++x) {
-      const int sx = f.left + x;
-      if (sx < 0 || sx >= screen.width) continue;
-      under.pixels[static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x)] =
-          screen.pixels[static_cast<size_t>(sy) * static_cast<size_t>(screen.width) + static_cast<size_t>(sx)];
-    }
+    const uint32_t* row = screen.pixels.data() + static_cast<size_t>(sy) * static_cast<size_t>(screen.width);
+    std::copy(row + x0, row + x1,
+              under.pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * static_cast<size_t>(f.width) +
+                                                                  static_cast<size_t>(x0 - f.left)));
   }
   return under;
 }
@@ -114,24 +114,31 @@ ShownScreen Under(const ShownScreen& screen, const GifRecordFrame& f) {
 }  // namespace
 
 void MakeTransparentRunsOf(std::vector<GifRecordFrame>& frames, ShownScreen& screen,
-                           std::vector<TransparentRuns>& ways, size_t first,
+                           std::vector<TransparentRuns>& ways, size_t first, bool screenAfter,
                            const std::function<void(size_t, const std::function<void(size_t)>&)>& forEach) {
   const bool choose = ways.size() < first + frames.size();
   if (choose) ways.resize(first + frames.size(), TransparentRuns::kNone);
+  // A photograph's frame is left as it is; so is one without transparency.
+  std::vector<bool> works(frames.size(), false);
+  // The frames painted on the screen, from the first: without a later run,
+  // those before the last that works (a photograph's are not painted).
+  size_t painted = screenAfter ? frames.size() : 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const GifRecordFrame& f = frames[i];
+    works[i] = f.transparent >= 0 && f.pixels.size() <= kMostPixelsCodedTwice &&
+               (choose || ways[first + i] != TransparentRuns::kNone);
+    if (works[i] && !screenAfter) painted = i;
+  }
   for (size_t batch = 0; batch < frames.size(); batch += kFramesAtOnce) {
     const size_t count = std::min(kFramesAtOnce, frames.size() - batch);
     std::vector<ShownScreen> under(count);
-    std::vector<bool> works(count, false);
     for (size_t i = 0; i < count; ++i) {
       const GifRecordFrame& f = frames[batch + i];
-      // A photograph's frame is left as it is; so is one without transparency.
-      works[i] = f.transparent >= 0 && f.pixels.size() <= kMostPixelsCodedTwice &&
-                 (choose || ways[first + batch + i] != TransparentRuns::kNone);
-      if (works[i]) under[i] = Under(screen, f);
-      Show(f, screen, forEach);  // the frame shows the same whatever its way
+      if (works[batch + i]) under[i] = Under(screen, f);
+      if (batch + i < painted) Show(f, screen, forEach);  // the frame shows the same whatever its way
     }
     const auto work = [&](size_t i) {
-      if (!works[i]) return;
+      if (!works[batch + i]) return;
       GifRecordFrame& f = frames[batch + i];
       const int left = f.left, top = f.top;
       f.left = f.top = 0;  // placed on the screen under it

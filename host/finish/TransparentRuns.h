@@ -36,7 +36,8 @@ TransparentRuns SmallerWay(const GifRecordFrame& f, const ShownScreen& before);
 // chosen by SmallerWay where `ways` has none for it yet, and made. The
 // screen under each frame is taken in turn, then the frames are worked on
 // side by side through `forEach` (one after the other when it is empty), a
-// few at a time.
+// few at a time. Without `screenAfter` (no frame is painted over what these
+// leave) the frames after the last that needs the screen are not painted.
 void MakeTransparentRunsOf(std::vector<GifRecordFrame>& frames, ShownScreen& screen,
-                           std::vector<TransparentRuns>& ways, size_t first,
+                           std::vector<TransparentRuns>& ways, size_t first, bool screenAfter,
                            const std::function<void(size_t, const std::function<void(size_t)>&)>& forEach);

@@ -20,6 +20,18 @@ void PutTable(const std::vector<uint32_t>& colors, int bits, std::vector<uint8_t
   }
 }
 
+// What PutExtension, PutControl and PutImage write, in bytes.
+size_t ExtensionBytes(const GifExtension& ext) {
+  size_t bytes = 3;  // introducer, label, terminator
+  for (const std::vector<uint8_t>& block : ext.subBlocks) bytes += 1 + block.size();
+  return bytes;
+}
+constexpr size_t kControlBytes = 8;
+size_t ImageBytes(const FinishedFrame& ff) {
+  const size_t table = ff.local ? size_t{3} << TableBits(ff.localColors.size()) : 0;
+  return 10 + table + 1 + ff.coded.size() + 1;  // descriptor, table, code size, sub-blocks, terminator
+}
+
 void PutExtension(const GifExtension& ext, std::vector<uint8_t>& out) {
   out.push_back(0x21);
   out.push_back(static_cast<uint8_t>(ext.label));
@@ -75,6 +87,16 @@ void WriteFrame(const GifRecordFrame& f, const FinishedFrame& finished, std::vec
   WriteExtensions(f.before, out);
   if (f.hasControl) PutControl(f, finished.transparent, out);
   PutImage(f, finished, out);
+}
+
+size_t FrameBytes(const GifRecordFrame& f, const FinishedFrame& finished) {
+  return ExtensionsBytes(f.before) + (f.hasControl ? kControlBytes : 0) + ImageBytes(finished);
+}
+
+size_t ExtensionsBytes(const std::vector<GifExtension>& extensions) {
+  size_t bytes = 0;
+  for (const GifExtension& ext : extensions) bytes += ExtensionBytes(ext);
+  return bytes;
 }
 
 void WriteExtensions(const std::vector<GifExtension>& extensions, std::vector<uint8_t>& out) {

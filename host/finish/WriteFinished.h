@@ -4,6 +4,7 @@
 // belong to no frame, the trailer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,3 +15,9 @@ void WriteHead(const GifRecords& screen, const GlobalTable& global, std::vector<
 void WriteFrame(const GifRecordFrame& f, const FinishedFrame& finished, std::vector<uint8_t>& out);
 void WriteExtensions(const std::vector<GifExtension>& extensions, std::vector<uint8_t>& out);
 void WriteTrailer(std::vector<uint8_t>& out);
+constexpr size_t kTrailerBytes = 1;
+
+// The bytes WriteFrame and WriteExtensions would write, without writing
+// them: a GIF that would be no smaller need not be written.
+size_t FrameBytes(const GifRecordFrame& f, const FinishedFrame& finished);
+size_t ExtensionsBytes(const std::vector<GifExtension>& extensions);

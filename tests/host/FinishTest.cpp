@@ -11,6 +11,7 @@
 
 #include "gif/GifWriter.h"
 #include "host/finish/FinishGif.h"
+#include "host/finish/WriteFinished.h"
 #include "tests/support/GifDecode.h"
 
 namespace {
@@ -585,3 +586,75 @@ TEST(FinishTest, RunsThatCannotBeJoinedAreRefused) {
 }
 
 }  // namespace
+
+// Images coded while costing are kept for the last pass while their bytes
+// fit the budget, and coded again after: the same bytes whatever the budget,
+// the frames taken in either order.
+TEST(FinishTest, ImagesKeptFromCostingAreTheImagesCodedAgain) {
+  const std::vector<int> threeRuns = {4, 3, 5};
+  const struct {
+    const char* name;
+    std::vector<std::vector<uint8_t>> runs;
+  } sets[] = {
+      {"a new colour in each frame", {BytesOf(ANewColourEachFrame())}},
+      {"more than 256 colours overall", {BytesOf(MoreThan256Colours())}},
+      {"many colours in one small frame", {BytesOf(ManyColoursInOneSmallFrame())}},
+      {"terminal text, a glyph a frame", {BytesOf(TerminalText())}},
+      {"three runs", RunsOf(MovieOf(24, 16, Sliding(24, 16, 12), threeRuns), threeRuns)},
+  };
+  // Nothing kept; a few frames' images (they are tens of bytes); all.
+  const size_t budgets[] = {0, 60, SIZE_MAX};
+  FinishOptions reversed;
+  reversed.forEach = [](size_t count, const std::function<void(size_t)>& task) {
+    for (size_t i = count; i-- > 0;) task(i);
+  };
+  for (const auto& set : sets) {
+    SCOPED_TRACE(set.name);
+    FinishOptions none;
+    none.keptImageBytes = 0;
+    const std::vector<uint8_t> codedAgain = Joined(set.runs, none);
+    for (size_t budget : budgets)
+      for (FinishOptions options : {FinishOptions{}, reversed}) {
+        SCOPED_TRACE(budget);
+        options.keptImageBytes = budget;
+        EXPECT_TRUE(Joined(set.runs, options) == codedAgain);
+      }
+  }
+}
+
+// A GIF that would be no smaller is not written: its size is counted from
+// the parts, which must be what the writer writes.
+TEST(FinishTest, FrameBytesAreWhatIsWritten) {
+  const GifExtension comment{0xFE, {{'a', 'b', 'c'}, std::vector<uint8_t>(255, 'd')}};
+  const GifExtension loop{0xFF, {{'N', 'E', 'T'}, {1, 0, 0}}};
+  const struct {
+    const char* name;
+    std::vector<GifExtension> before;
+    bool control;
+    size_t localColors;  // 0: on the global table
+    size_t coded;
+  } rows[] = {
+      {"on the global table, nothing before", {}, false, 0, 40},
+      {"a graphic control", {}, true, 0, 40},
+      {"a table of its own of 3 colours", {}, true, 3, 40},
+      {"a table of its own of 200 colours", {}, false, 200, 1000},
+      {"a comment of two sub-blocks and a looping block", {comment, loop}, true, 5, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    GifRecordFrame f;
+    f.before = row.before;
+    f.hasControl = row.control;
+    f.width = f.height = 4;
+    FinishedFrame finished;
+    finished.local = row.localColors > 0;
+    finished.localColors.assign(row.localColors, 0x102030);
+    finished.coded.assign(row.coded, 0x55);
+    std::vector<uint8_t> out;
+    WriteFrame(f, finished, out);
+    EXPECT_EQ(FrameBytes(f, finished), out.size());
+    out.clear();
+    WriteExtensions(row.before, out);
+    EXPECT_EQ(ExtensionsBytes(row.before), out.size());
+  }
+}
