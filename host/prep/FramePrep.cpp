@@ -126,6 +126,17 @@ PreparedFrame TakePreparedFrame(FramePipeline& pipeline) {
   return frame;
 }
 
+size_t FinishStartedFrames(FramePipeline& pipeline) {
+  if (!pipeline.feed) return 0;
+  pipeline.feed->frames.Stop();
+  pipeline.feed->frames.WaitForClaimed();
+  size_t ok = 0;
+  PreparedFrame frame;
+  while (pipeline.feed->frames.Take(frame) && frame.ok) ++ok;
+  pipeline.feed.reset();
+  return ok;
+}
+
 size_t FramesInFlight(uint64_t pixels) {
   const uint64_t budget = uint64_t(160) << 20, perFrame = pixels * kBytesInFlight + 1;
   const size_t fit = size_t(std::max<uint64_t>(1, budget / perFrame));

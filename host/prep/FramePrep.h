@@ -72,6 +72,11 @@ void StartFramePipeline(FramePipeline& pipeline, const std::vector<std::string>&
 // The next frame in order; starts the one after the window.
 PreparedFrame TakePreparedFrame(FramePipeline& pipeline);
 
+// Lets no more frames start and waits for those that did: how many of them,
+// from the next to take on, were prepared without an error (they are
+// dropped; kept ones stay kept).
+size_t FinishStartedFrames(FramePipeline& pipeline);
+
 // How many frames to prepare at once for pictures of up to `pixels` pixels:
 // WorkerThreads(), fewer where that many would hold more than about 160 MB.
 // A frame in flight holds its picture and the sample its palette comes from
