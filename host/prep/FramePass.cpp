@@ -175,14 +175,15 @@ bool RunFramePass(const std::vector<std::string>& images, const FramePrep& prep,
                   size_t depth, uint64_t largestPixels, SharedPaletteBuilder* shared, const PassProgress& progress,
                   FramePass& pass, std::string& error) {
   const size_t keepable = size_t(std::max<uint64_t>(1, kMostKeptBytes / (largestPixels * 3 + 1)));
-  // Every image from frame 1 on is read on the workers and kept there as it
-  // comes, so the later ones are read while frame 1 is.
+  // The images are read on the workers and kept there as they come: those
+  // that run at once beside frame 1 while it is read, the rest once its
+  // colours are not too many (else the cells read them, after their palette).
   FramePrep keeping = prep;  // outlives the pipeline, which refers to it
   keeping.keepTo = &store;
   keeping.keepOffset = 0;
   keeping.keepBelow = keepable;
   FramePipeline pipeline;
-  StartFramePipeline(pipeline, images, keeping, depth, false);
+  StartFramePipeline(pipeline, images, keeping, depth, false, true);
   pass.repeats.assign(images.size(), 0);
   ShownColors shown;
   uint64_t busiestPixels = 0;
@@ -231,6 +232,7 @@ bool RunFramePass(const std::vector<std::string>& images, const FramePrep& prep,
       pass.kept = std::min(keepable, pass.read + FinishStartedFrames(pipeline));
       break;
     }
+    if (i == 0) StartEveryFrame(pipeline);
     before = std::move(frame.picture);
     beforeHoles = frame.holes;
   }

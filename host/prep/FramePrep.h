@@ -67,8 +67,11 @@ struct FramePipeline {
 };
 
 // Starts preparing the first `depth` of `paths`; `prep` must outlive the pipeline.
+// With `firstRound`, only the frames that run at once start, until
+// StartEveryFrame.
 void StartFramePipeline(FramePipeline& pipeline, const std::vector<std::string>& paths, const FramePrep& prep,
-                        size_t depth, bool colours = true);
+                        size_t depth, bool colours = true, bool firstRound = false);
+void StartEveryFrame(FramePipeline& pipeline);
 // The next frame in order; starts the one after the window.
 PreparedFrame TakePreparedFrame(FramePipeline& pipeline);
 
