@@ -27,7 +27,7 @@ struct BandScan {
   std::array<uint32_t, 256> words{};
   int count = 0;
   bool transparent = false;
-  bool offScreen = false;  // a transparent pixel off the screen, whose index stays 0
+  bool offScreen = false;             // a transparent pixel off the screen, whose index stays 0
   std::array<uint8_t, 256> toCell{};  // band index -> cell index, once merged
   bool same = false;                  // toCell changes no pixel
 };
@@ -38,7 +38,7 @@ struct Bands {
   const uint8_t* screenRef;
   Screen screen;
   uint32_t hostWord, paletteWord;
-  int most;                // colours a band, and the cell, may have
+  int most;                 // colours a band, and the cell, may have
   uint8_t onMark, offMark;  // transparent pixels on and off the screen
   uint8_t* pixels8;
   std::vector<BandScan> scans;
@@ -151,8 +151,8 @@ bool ReduceInBands(const uint8_t* cell, const Rect& place, const uint8_t* screen
                    const TransparentTest& test, int M, CellColors& out) {
   const int h = place.h;
   const size_t pixels = out.pixels8.size();
-  const unsigned count = std::min({PluginThreads(), kMostBands, static_cast<unsigned>(std::min<size_t>(
-                                                                    pixels / kLeastBandPixels, unsigned(h)))});
+  const unsigned count = std::min(
+      {PluginThreads(), kMostBands, static_cast<unsigned>(std::min<size_t>(pixels / kLeastBandPixels, unsigned(h)))});
   if (count < 2 || M < 3) return false;
 
   Bands bands;

@@ -70,8 +70,7 @@ const BandCase kCases[] = {
        if (rng() % 50 == 0) return kHostTransparent;
        return Among(rng, 0, 40 + Band(y) * 20);
      }},
-    {"PaletteEntryTransparent", 256, true, 5, true,
-     [](int, int, std::mt19937& rng) { return Among(rng, 0, 120); }},
+    {"PaletteEntryTransparent", 256, true, 5, true, [](int, int, std::mt19937& rng) { return Among(rng, 0, 120); }},
     {"SmallLimitAtMost", 8, false, -1, true,
      [](int, int y, std::mt19937& rng) {
        if (rng() % 200 == 0) return kHostTransparent;
@@ -84,9 +83,7 @@ const BandCase kCases[] = {
     {"FlatButTheLastPixel", 256, false, -1, true,
      [](int x, int y, std::mt19937&) { return x == kW - 1 && y == kH - 1 ? Colour(9) : Colour(4); }},
     {"LastPixelTransparent", 256, false, -1, true,
-     [](int x, int y, std::mt19937& rng) {
-       return x == kW - 1 && y == kH - 1 ? kHostTransparent : Among(rng, 0, 10);
-     }},
+     [](int x, int y, std::mt19937& rng) { return x == kW - 1 && y == kH - 1 ? kHostTransparent : Among(rng, 0, 10); }},
     {"Photograph", 256, false, -1, false,
      [](int, int, std::mt19937& rng) {
        return Rgb{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng() | 1)};
@@ -100,10 +97,9 @@ class InBands : public ::testing::TestWithParam<BandCase> {};
 CellColors ReduceWithThreads(const char* threads, const BandCase& c, const std::vector<uint8_t>& cell,
                              const std::vector<uint8_t>& screen, const ColorTable& palette) {
   setenv("AGIF_THREADS", threads, 1);
-  const CellColors r =
-      ReduceCellColors(HostWith(), cell.data(), c.motion ? Rect{-9, -40, kW, kH} : Rect{0, 0, kW, kH},
-                       c.motion ? screen.data() : nullptr, c.motion ? Screen{240, 960} : Screen{}, palette,
-                       c.transIdx, c.maxColors);
+  const CellColors r = ReduceCellColors(HostWith(), cell.data(), c.motion ? Rect{-9, -40, kW, kH} : Rect{0, 0, kW, kH},
+                                        c.motion ? screen.data() : nullptr, c.motion ? Screen{240, 960} : Screen{},
+                                        palette, c.transIdx, c.maxColors);
   unsetenv("AGIF_THREADS");
   return r;
 }
