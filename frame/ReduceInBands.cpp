@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "common/OrderedQueue.h"
 #include "frame/EntryHash.h"
 #include "frame/PluginThreads.h"
 
@@ -43,11 +42,13 @@ struct Bands {
   uint8_t* pixels8;
   std::vector<BandScan> scans;
 
-  std::atomic<bool> tooMany{false};
-  std::mutex lock;
-  std::condition_variable changed;
-  int scanned = 0;
-  enum class Next { Wait, Map, Stop } next = Next::Wait;
+  std::atomic<bool> tooMany{false};  // a band or the merge found more colours: the scan decides
+  // Scans handed to the merge (this thread), in band order; then the bands'
+  // mappings, claimed by any thread once the merge allows them.
+  OrderedQueue<char> scanned;
+  OrderedQueue<char> mapped;
+
+  explicit Bands(unsigned count) : scans(count), scanned(count, count), mapped(count, count) { mapped.Allow(0); }
 };
 
 // A pixel read as one 4-byte word with the next pixel's byte masked off; the
@@ -93,12 +94,15 @@ void Scan(Bands& bands, BandScan& band) {
   }
 }
 
-// The bands' colours in band order make the cell's table; false when they
-// are too many together.
-bool Merge(Bands& bands, const int M, CellColors& out) {
+// The bands' colours in band order make the cell's table, each band taken
+// as its scan ends; false when a band or all together have too many.
+bool Merge(Bands& bands, const int M, CellColors& out, size_t running) {
   EntryHash hash;
   int used = 0;
-  for (BandScan& band : bands.scans) {
+  for (size_t b = 0; b < running; ++b) {
+    char done = 0;
+    if (!bands.scanned.Take(done) || bands.tooMany) return false;
+    BandScan& band = bands.scans[b];
     band.same = !band.offScreen;
     for (int i = 0; i < band.count; ++i) {
       const uint32_t word = band.words[static_cast<size_t>(i)];
@@ -133,16 +137,20 @@ void Map(Bands& bands, const BandScan& band) {
   for (; p != end; ++p) *p = band.toCell[*p];
 }
 
-// A band's thread: its scan, then its mapping once the merge allows it.
-void RunBand(Bands& bands, BandScan& band) {
-  Scan(bands, band);
-  std::unique_lock<std::mutex> hold(bands.lock);
-  ++bands.scanned;
-  bands.changed.notify_all();
-  bands.changed.wait(hold, [&] { return bands.next != Bands::Next::Wait; });
-  const bool map = bands.next == Bands::Next::Map;
-  hold.unlock();
-  if (map) Map(bands, band);
+// Maps the bands the merge let go, whichever are left.
+void MapBands(Bands& bands) {
+  size_t b = 0;
+  while (bands.mapped.Claim(b)) {
+    Map(bands, bands.scans[b]);
+    bands.mapped.Put(b, 1);
+  }
+}
+
+// A band's thread: its scan, then mappings once the merge allows them.
+void RunBand(Bands& bands, size_t b) {
+  Scan(bands, bands.scans[b]);
+  bands.scanned.Put(b, 1);
+  MapBands(bands);
 }
 
 }  // namespace
@@ -155,7 +163,7 @@ bool ReduceInBands(const uint8_t* cell, const Rect& place, const uint8_t* screen
       {PluginThreads(), kMostBands, static_cast<unsigned>(std::min<size_t>(pixels / kLeastBandPixels, unsigned(h)))});
   if (count < 2 || M < 3) return false;
 
-  Bands bands;
+  Bands bands(count);
   bands.cell = cell, bands.place = place, bands.screenRef = screenRef, bands.screen = screen;
   bands.hostWord = PixelWord(test.hostKey);
   bands.paletteWord = test.hasPalette ? PixelWord(test.paletteKey) : bands.hostWord;
@@ -163,7 +171,6 @@ bool ReduceInBands(const uint8_t* cell, const Rect& place, const uint8_t* screen
   bands.onMark = static_cast<uint8_t>(M);
   bands.offMark = static_cast<uint8_t>(M - 1);  // above every band index, which is below M - 2
   bands.pixels8 = out.pixels8.data();
-  bands.scans.resize(count);
   for (unsigned b = 0; b < count; ++b) {
     bands.scans[b].y0 = static_cast<int>(static_cast<int64_t>(h) * b / count);
     bands.scans[b].y1 = static_cast<int>(static_cast<int64_t>(h) * (b + 1) / count);
@@ -172,22 +179,24 @@ bool ReduceInBands(const uint8_t* cell, const Rect& place, const uint8_t* screen
   std::vector<std::thread> threads;
   try {
     threads.reserve(count - 1);
-    for (unsigned b = 1; b < count; ++b) threads.emplace_back(RunBand, std::ref(bands), std::ref(bands.scans[b]));
+    for (size_t b = 1; b < count; ++b) threads.emplace_back(RunBand, std::ref(bands), b);
   } catch (const std::system_error&) {
     bands.tooMany = true;  // a thread that cannot start: the scan on this one alone
   }
   Scan(bands, bands.scans[0]);
-  {
-    std::unique_lock<std::mutex> hold(bands.lock);
-    ++bands.scanned;
-    bands.changed.wait(hold, [&] { return bands.scanned == static_cast<int>(threads.size()) + 1; });
-    const bool merged = !bands.tooMany && Merge(bands, M, out);
-    bands.next = merged ? Bands::Next::Map : Bands::Next::Stop;
+  bands.scanned.Put(0, 1);
+  // Each band merged as soon as it and those before it are scanned.
+  bool merged = !bands.tooMany && Merge(bands, M, out, threads.size() + 1);
+  if (merged) {
+    bands.mapped.Allow(count);
+    MapBands(bands);
+    bands.mapped.WaitForClaimed();
+  } else {
+    bands.tooMany = true;
+    bands.mapped.Stop();
   }
-  bands.changed.notify_all();
-  if (bands.next == Bands::Next::Map) Map(bands, bands.scans[0]);
   for (std::thread& t : threads) t.join();
-  if (bands.next == Bands::Next::Map) return true;
+  if (merged) return true;
   // As it came: the table is still empty, the pixels need their zeros back.
   out.colorTable = ColorTable{};
   out.transparent = 0;
