@@ -1,18 +1,17 @@
 // The assembly: the stored cells and the last one become the GIF file.
 #include "anim/Assembly.h"
 
-#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <optional>
-#include <thread>
 
 #include "anim/FramesAhead.h"
 #include "anim/GifOutput.h"
 #include "frame/Geometry.h"
+#include "frame/PluginThreads.h"
 #include "gif/Lzw.h"
 
 // Bits of a colour table of `count` entries, as the writer sizes it.
@@ -66,20 +65,8 @@ bool CellToGifFrame(const CellRecord& r, std::vector<uint8_t>&& pixels, const An
 // would only wait for, is not started.
 constexpr size_t kMostAssemblyWorkers = 6;
 
-// The cores the process may run on (taskset and cgroups included).
-static unsigned UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
-  return std::thread::hardware_concurrency();
-}
-
 static int AssemblyWorkers(size_t budget, int frames) {
-  unsigned limit = UsableCores();
-  if (const char* text = std::getenv("AGIF_THREADS")) {
-    const long n = std::strtol(text, nullptr, 10);
-    if (n > 0) limit = static_cast<unsigned>(std::min<long>(n, 64));
-  }
+  const unsigned limit = PluginThreads();
   const size_t byBudget = budget / (size_t{2} << 20);
   const size_t workers = std::min<size_t>({limit > 0 ? limit - 1 : 0, kMostAssemblyWorkers, byBudget, static_cast<size_t>(frames)});
   return workers >= 2 ? static_cast<int>(workers) : 0;

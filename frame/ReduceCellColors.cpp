@@ -1,40 +1,14 @@
 // Reduces a cell to an 8-bit image: its exact colours while they fit under the
 // limit, otherwise the median cut of the whole cell.
-#include <array>
 #include <cstring>
 
 #include "frame/CellColors.h"
+#include "frame/EntryHash.h"
+#include "frame/ReduceInBands.h"
 #include "frame/TransparentColor.h"
 #include "quant/MedianCut.h"
 
 namespace {
-
-// Colour -> table entry, so finding a colour costs the same however full the
-// table is. Entries are distinct colours, so each key maps to one entry.
-struct EntryHash {
-  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // no 24-bit colour has this key
-  static constexpr int kBits = 12;                 // 4096 slots for at most 255 colours: probes rarely collide
-  std::array<uint32_t, 1u << kBits> keys;
-  std::array<uint8_t, 1u << kBits> entries{};
-
-  EntryHash() { keys.fill(kEmpty); }
-
-  static uint32_t Slot(uint32_t key) { return (key * 2654435761u) >> (32 - kBits); }
-
-  int Find(uint32_t key) const {
-    for (uint32_t s = Slot(key);; s = (s + 1) & (keys.size() - 1)) {
-      if (keys[s] == key) return entries[s];
-      if (keys[s] == kEmpty) return -1;
-    }
-  }
-
-  void Insert(uint32_t key, int entry) {
-    uint32_t s = Slot(key);
-    while (keys[s] != kEmpty) s = (s + 1) & (keys.size() - 1);
-    keys[s] = key;
-    entries[s] = static_cast<uint8_t>(entry);
-  }
-};
 
 // Whether a pixel from first to end - 1 (pixel numbers in a cell of `pixels`)
 // passes the test. A pixel is read as one 4-byte word with the next pixel's
@@ -54,6 +28,11 @@ bool AnyTransparent(const uint8_t* cell, size_t first, size_t end, size_t pixels
   return wordEnd < end && test.Passes(CellKey(cell + 3 * wordEnd));
 }
 
+void ReportRow(const HostContext& host, int y, int h) {
+  if (host.ReportProgress)
+    host.ReportProgress(static_cast<int32_t>(static_cast<double>(y) / h * 100.0), host.progressContext);
+}
+
 void Quantize(CellColors& out, const uint8_t* cell, int w, int h, int colours) {
   conv24to8(out.pixels8.data(), cell, out.colorTable.data(), w, h, colours);
   swapRgb8(out.colorTable);
@@ -71,6 +50,10 @@ CellColors ReduceCellColors(const HostContext& host, const uint8_t* cell, const 
   if (maxColors < 4 || maxColors > 256) maxColors = 256;
   const int M = maxColors - 1;  // reserved for transparent pixels while colours are exact
   const TransparentTest test = MakeTransparentTest(host, paletteTable, transIdx);
+  if (ReduceInBands(cell, place, screenRef, screen, test, M, out)) {
+    for (int y = 0; y < h; ++y) ReportRow(host, y, h);
+    return out;
+  }
 
   EntryHash hash;
   uint32_t key0 = 0;  // colour of entry 0, once there is one
@@ -84,8 +67,7 @@ CellColors ReduceCellColors(const HostContext& host, const uint8_t* cell, const 
   uint8_t runIndex = 0;  // the index the pixel before got
 
   for (int y = 0; y < h; ++y) {
-    if (host.ReportProgress)
-      host.ReportProgress(static_cast<int32_t>(static_cast<double>(y) / h * 100.0), host.progressContext);
+    ReportRow(host, y, h);
     const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(w);
     const int64_t sy = int64_t{place.y} + y;
     int x = 0;

@@ -175,18 +175,22 @@ bool RunFramePass(const std::vector<std::string>& images, const FramePrep& prep,
                   size_t depth, uint64_t largestPixels, SharedPaletteBuilder* shared, const PassProgress& progress,
                   FramePass& pass, std::string& error) {
   const size_t keepable = size_t(std::max<uint64_t>(1, kMostKeptBytes / (largestPixels * 3 + 1)));
-  // Frame 1 alone first: where its colours are already too many (a film, a
-  // photograph) the pass ends there, and no other image was read for nothing.
+  // The images are read on the workers and kept there as they come: those
+  // that run at once beside frame 1 while it is read, the rest once its
+  // colours are not too many (else the cells read them, after their palette).
   FramePrep keeping = prep;  // outlives the pipeline, which refers to it
+  keeping.keepTo = &store;
+  keeping.keepOffset = 0;
+  keeping.keepBelow = keepable;
   FramePipeline pipeline;
-  const std::vector<std::string> later(images.begin() + 1, images.end());
+  StartFramePipeline(pipeline, images, keeping, depth, false, true);
   pass.repeats.assign(images.size(), 0);
   ShownColors shown;
   uint64_t busiestPixels = 0;
   HostPicture before;
   bool beforeHoles = false, addingPictures = false;
   for (size_t i = 0; i < images.size(); ++i) {
-    PreparedFrame frame = i == 0 ? PrepareFrame(images[0], prep, false) : TakePreparedFrame(pipeline);
+    PreparedFrame frame = TakePreparedFrame(pipeline);
     if (!frame.ok) {
       error = frame.error;
       return false;
@@ -218,18 +222,17 @@ bool RunFramePass(const std::vector<std::string>& images, const FramePrep& prep,
     if (addingPictures &&
         !AddToSharedPalette(*shared, frame.picture, frame.holes, frame.picture.transparentColor, error))
       return false;
-    // Frame 1 is kept here; the others were kept by the workers that read them.
-    if (i == 0 && !KeepFrame(store, i, frame, error)) return false;
     pass.read = i + 1;
     pass.kept = std::min(pass.read, keepable);
     if (progress) progress(i + 1, images.size());
-    if (shown.tooMany && shared == nullptr) break;
-    if (i == 0 && !later.empty()) {
-      keeping.keepTo = &store;
-      keeping.keepOffset = 1;
-      keeping.keepBelow = keepable;
-      StartFramePipeline(pipeline, later, keeping, depth, false);
+    if (shown.tooMany && shared == nullptr) {
+      // The pass ends here, but the images already being read are kept for
+      // the cells all the same (a frame that failed is read again by them,
+      // which tell why).
+      pass.kept = std::min(keepable, pass.read + FinishStartedFrames(pipeline));
+      break;
     }
+    if (i == 0) StartEveryFrame(pipeline);
     before = std::move(frame.picture);
     beforeHoles = frame.holes;
   }

@@ -103,7 +103,7 @@ void Stop(FramePipeline& pipeline) {
 FramePipeline::~FramePipeline() { Stop(*this); }
 
 void StartFramePipeline(FramePipeline& pipeline, const std::vector<std::string>& paths, const FramePrep& prep,
-                        size_t depth, bool colours) {
+                        size_t depth, bool colours, bool firstRound) {
   Stop(pipeline);
   depth = depth < 1 ? 1 : depth;
   // A frame is read and its palette made on one worker, then its stripes are
@@ -112,6 +112,13 @@ void StartFramePipeline(FramePipeline& pipeline, const std::vector<std::string>&
   // at once only slow that one down.
   const size_t mostRunning = std::max<size_t>(1, std::min(depth, WorkerThreads() * 2 / 3));
   pipeline.feed = std::make_shared<FrameFeed>(paths, prep, colours, depth, mostRunning);
+  if (firstRound) pipeline.feed->frames.Allow(mostRunning);
+  Pump(pipeline.feed);
+}
+
+void StartEveryFrame(FramePipeline& pipeline) {
+  if (!pipeline.feed) return;
+  pipeline.feed->frames.Allow(pipeline.feed->frames.Count());
   Pump(pipeline.feed);
 }
 
@@ -124,6 +131,17 @@ PreparedFrame TakePreparedFrame(FramePipeline& pipeline) {
   }
   Pump(pipeline.feed);
   return frame;
+}
+
+size_t FinishStartedFrames(FramePipeline& pipeline) {
+  if (!pipeline.feed) return 0;
+  pipeline.feed->frames.Stop();
+  pipeline.feed->frames.WaitForClaimed();
+  size_t ok = 0;
+  PreparedFrame frame;
+  while (pipeline.feed->frames.Take(frame) && frame.ok) ++ok;
+  pipeline.feed.reset();
+  return ok;
 }
 
 size_t FramesInFlight(uint64_t pixels) {

@@ -67,10 +67,18 @@ struct FramePipeline {
 };
 
 // Starts preparing the first `depth` of `paths`; `prep` must outlive the pipeline.
+// With `firstRound`, only the frames that run at once start, until
+// StartEveryFrame.
 void StartFramePipeline(FramePipeline& pipeline, const std::vector<std::string>& paths, const FramePrep& prep,
-                        size_t depth, bool colours = true);
+                        size_t depth, bool colours = true, bool firstRound = false);
+void StartEveryFrame(FramePipeline& pipeline);
 // The next frame in order; starts the one after the window.
 PreparedFrame TakePreparedFrame(FramePipeline& pipeline);
+
+// Lets no more frames start and waits for those that did: how many of them,
+// from the next to take on, were prepared without an error (they are
+// dropped; kept ones stay kept).
+size_t FinishStartedFrames(FramePipeline& pipeline);
 
 // How many frames to prepare at once for pictures of up to `pixels` pixels:
 // WorkerThreads(), fewer where that many would hold more than about 160 MB.
