@@ -16,6 +16,7 @@
 
 #include "host/prep/Quality.h"
 #include "host/prep/Remap.h"
+#include "tests/host/TestImages.h"
 
 namespace {
 
@@ -24,17 +25,10 @@ using Rgb = std::array<uint8_t, 3>;
 // A picture of `f(x, y)` (red, green, blue), `y` from the top, in the host's
 // layout (blue, green, red, bottom row first).
 HostPicture PictureOf(int width, int height, const std::function<Rgb(int, int)>& f) {
-  HostPicture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.pixels.resize(size_t(width) * size_t(height) * 3);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const Rgb c = f(x, y);
-      uint8_t* p = picture.pixels.data() + (size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3;
-      p[0] = c[2], p[1] = c[1], p[2] = c[0];
-    }
-  return picture;
+  return ::PictureOf(width, height, [&f](int x, int y) {
+    const Rgb c = f(x, y);
+    return uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+  });
 }
 
 Rgb At(const HostPicture& picture, int x, int y) {
