@@ -206,7 +206,8 @@ LayerCallEnd RunFromLayers(gint nparams, const GimpParam* param) {
 // opened in the place of the inputs it names, each as its one layer.
 LayerCallEnd RunBuildImages(gint nparams, const GimpParam* param) {
   if (nparams < 5 || param[1].type != GIMP_PDB_STRING || param[2].type != GIMP_PDB_STRING ||
-      param[4].type != GIMP_PDB_INT32ARRAY)
+      param[3].type != GIMP_PDB_INT32 || param[4].type != GIMP_PDB_INT32ARRAY || param[3].data.d_int32 < 0 ||
+      (param[3].data.d_int32 > 0 && param[4].data.d_int32array == nullptr))
     return LayerCallEnd{GIMP_PDB_CALLING_ERROR, "run mode, file name, options and the images are needed"};
   BridgeBuild build;
   build.gif = FullGifPath(FileNameOf(param[1].data.d_string ? param[1].data.d_string : ""));
