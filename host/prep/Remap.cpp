@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 int Distance(const uint8_t a[3], const uint8_t b[3]) {
@@ -50,24 +54,44 @@ constexpr float kKeySlack = 0.01f;
 // The nearest entry to `rgb` among those no farther than `bound` (squared;
 // an entry as near as that must exist): every entry of the run whose places
 // are within the bound's root is measured, and the least (distance, index)
-// taken, with no branch to mispredict.
+// taken, with no branch to mispredict. Measuring a few entries past the run
+// changes nothing: the nearest is in it.
 int NearestWithin(const RemapPalette& palette, const uint8_t rgb[3], int bound) {
   const float key = KeyOf(palette, rgb), reach = std::sqrt(float(bound)) + kKeySlack;
   const size_t first = palette.firstAtLeast[Bucket(key - reach)];
   const size_t end = palette.firstAtLeast[std::min(Bucket(key + reach) + 1, 2 * RemapPalette::kKeyOffset + 1)];
-  const int32_t* r = palette.r.data();
-  const int32_t* g = palette.g.data();
-  const int32_t* b = palette.b.data();
+  const float* r = palette.r.data();
+  const float* g = palette.g.data();
+  const float* b = palette.b.data();
   const int32_t* index = palette.index.data();
-  const int32_t cr = rgb[0], cg = rgb[1], cb = rgb[2];
-  // Distance (below 2^18) and index (below 2^8) in one number, compared once.
-  uint32_t best = UINT32_MAX;
-  for (size_t i = first; i < end; ++i) {
-    const int32_t dr = r[i] - cr, dg = g[i] - cg, db = b[i] - cb;
-    const uint32_t d = uint32_t(dr * dr + dg * dg + db * db) << 8 | uint32_t(index[i]);
-    best = std::min(best, d);
+#if defined(__SSE2__)
+  // Distance (below 2^18, or 2^23 for padding) and index (below 2^8) in one
+  // signed number, four at a time; SSE2 has no 32-bit min, so compare and pick.
+  const __m128 cr = _mm_set1_ps(float(rgb[0])), cg = _mm_set1_ps(float(rgb[1])), cb = _mm_set1_ps(float(rgb[2]));
+  __m128i best = _mm_set1_epi32(INT32_MAX);
+  for (size_t i = first; i < end; i += 4) {
+    const __m128 dr = _mm_sub_ps(_mm_loadu_ps(r + i), cr);
+    const __m128 dg = _mm_sub_ps(_mm_loadu_ps(g + i), cg);
+    const __m128 db = _mm_sub_ps(_mm_loadu_ps(b + i), cb);
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)), _mm_mul_ps(db, db));
+    const __m128i packed = _mm_or_si128(_mm_slli_epi32(_mm_cvttps_epi32(d), 8),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(index + i)));
+    const __m128i less = _mm_cmpgt_epi32(best, packed);
+    best = _mm_or_si128(_mm_and_si128(less, packed), _mm_andnot_si128(less, best));
   }
-  return int(best & 0xff);
+  int32_t lanes[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), best);
+  const int32_t least = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+  return int(least & 0xff);
+#else
+  const float cr = rgb[0], cg = rgb[1], cb = rgb[2];
+  int32_t least = INT32_MAX;
+  for (size_t i = first; i < end; ++i) {
+    const float dr = r[i] - cr, dg = g[i] - cg, db = b[i] - cb;
+    least = std::min(least, int32_t(dr * dr + dg * dg + db * db) << 8 | index[i]);
+  }
+  return int(least & 0xff);
+#endif
 }
 
 }  // namespace
@@ -96,6 +120,13 @@ RemapPalette MakeRemapPalette(const std::vector<uint8_t>& rgb) {
     palette.g.push_back(palette.colors[i].c[1]);
     palette.b.push_back(palette.colors[i].c[2]);
     palette.index.push_back(int32_t(i));
+  }
+  // Padding: farther than any colour, and below 2^31 still once shifted by 8.
+  for (size_t i = 0; i < RemapPalette::kPad; ++i) {
+    palette.r.push_back(-1000.0f);
+    palette.g.push_back(-1000.0f);
+    palette.b.push_back(-1000.0f);
+    palette.index.push_back(0);
   }
   size_t i = 0;
   for (int v = 0; v <= 2 * RemapPalette::kKeyOffset + 1; ++v) {

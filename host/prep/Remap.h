@@ -27,8 +27,13 @@ struct RemapPalette {
   std::vector<Color> colors;  // as given
   float axis[3] = {0.57735f, 0.57735f, 0.57735f};  // a unit vector
   // The entries by place, then by index: place, red, green, blue, index.
+  // The channels are floats (every distance is a whole number below 2^18,
+  // so exact) for four at a time, and end with kPad entries farther than any
+  // colour, so a run can be read in whole fours.
+  static constexpr size_t kPad = 3;
   std::vector<float> keys;
-  std::vector<int32_t> r, g, b, index;
+  std::vector<float> r, g, b;
+  std::vector<int32_t> index;
   static constexpr int kKeyOffset = 448;           // places lie within +-sqrt(3) * 255
   uint16_t firstAtLeast[2 * kKeyOffset + 2] = {};  // first sorted entry whose place is at least v - kKeyOffset
 };
