@@ -146,9 +146,9 @@ namespace {
 // nearby, flat areas and exact colours all the time. Holds only what the
 // search would find, so it changes no pixel.
 struct NearestCache {
-  static constexpr size_t kSlots = 4096;
+  static constexpr size_t kSlots = 65536;
   std::vector<uint32_t> keys = std::vector<uint32_t>(kSlots, 0);
-  std::vector<int> entries = std::vector<int>(kSlots, 0);
+  std::vector<uint8_t> entries = std::vector<uint8_t>(kSlots, 0);
 };
 
 // The nearest entry to `rgb`, `hint` (an entry, or -1) a likely one.
@@ -159,11 +159,11 @@ int CachedNearest(const RemapPalette& palette, NearestCache& cache, const uint8_
     if (4 * bound < palette.colors[size_t(hint)].alone) return hint;
   }
   const uint32_t key = 1u << 24 | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
-  const size_t slot = (key * 2654435761u) >> 20;
+  const size_t slot = (key * 2654435761u) >> 16;
   if (cache.keys[slot] == key) return cache.entries[slot];
   const int found = NearestWithin(palette, rgb, bound);
   cache.keys[slot] = key;
-  cache.entries[slot] = found;
+  cache.entries[slot] = uint8_t(found);
   return found;
 }
 
