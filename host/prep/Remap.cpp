@@ -186,6 +186,26 @@ constexpr float kFlatFullDistance = 128;
 // and on.
 constexpr float kMostError = 32;
 
+// The two factors of a pixel's share, made once from the same expressions so
+// every value is the same float, without a division a pixel.
+struct Weights {
+  float edge[3 * 255 + 1];  // by contrast
+  float close[2][int(kFlatFullDistance)];  // by flatness (contrast 0), then squared distance; 1 beyond
+};
+
+Weights MakeWeights() {
+  Weights w{};
+  for (int contrast = 0; contrast <= 3 * 255; ++contrast)
+    w.edge[contrast] =
+        std::clamp((kEdgeContrast - float(contrast)) / (kEdgeContrast - kSmoothContrast), 0.0f, 1.0f);
+  for (int flat = 0; flat < 2; ++flat)
+    for (int off = 0; off < int(kFlatFullDistance); ++off)
+      w.close[flat][off] = std::clamp(float(off) / (flat ? kFlatFullDistance : kFullDistance), 0.0f, 1.0f);
+  return w;
+}
+
+const Weights kWeights = MakeWeights();
+
 }  // namespace
 
 void RemapStripe(HostPicture& picture, size_t first, size_t end, const RemapPalette& palette, float dither,
@@ -234,9 +254,9 @@ void RemapStripe(HostPicture& picture, size_t first, size_t end, const RemapPale
       if (x + 1 < w) against(src + 3);
       if (up) against(up + 3 * x);
       if (below) against(below + 3 * x);
-      const float edge = std::clamp((kEdgeContrast - float(contrast)) / (kEdgeContrast - kSmoothContrast), 0.0f, 1.0f);
-      const float off = float(Distance(plain.c, rgb));
-      const float close = std::clamp(off / (contrast == 0 ? kFlatFullDistance : kFullDistance), 0.0f, 1.0f);
+      const float edge = kWeights.edge[contrast];
+      const int off = Distance(plain.c, rgb);
+      const float close = off < int(kFlatFullDistance) ? kWeights.close[contrast == 0][off] : 1.0f;
       const float weight = edge * close;
       float* e = carried.data() + (x + 1) * 3;
       float target[3];
