@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #if defined(__SSE2__)
+#include <xmmintrin.h>
 #include <emmintrin.h>
 #endif
 
@@ -218,9 +219,9 @@ void RemapStripe(HostPicture& picture, size_t first, size_t end, const RemapPale
   };
   NearestCache cache;
   int last = -1;
-  // The error carried to this row and the next, three floats a pixel, with a
-  // pixel's room either side.
-  std::vector<float> carried((w + 2) * 3, 0.0f), next((w + 2) * 3, 0.0f);
+  // The error carried to this row and the next, red, green, blue and a
+  // spare float a pixel (four for SSE), with a pixel's room either side.
+  std::vector<float> carried((w + 2) * 4, 0.0f), next((w + 2) * 4, 0.0f);
   // The rows' own colours before mapping, for the contrast around a pixel.
   std::vector<uint8_t> above(w * 3), here(w * 3);
   const float diffused = std::clamp(dither, 0.0f, 1.0f);
@@ -258,13 +259,24 @@ void RemapStripe(HostPicture& picture, size_t first, size_t end, const RemapPale
       const int off = Distance(plain.c, rgb);
       const float close = off < int(kFlatFullDistance) ? kWeights.close[contrast == 0][off] : 1.0f;
       const float weight = edge * close;
-      float* e = carried.data() + (x + 1) * 3;
-      float target[3];
+      float* e = carried.data() + (x + 1) * 4;
       uint8_t wanted[3];
+#if defined(__SSE2__)
+      // The same float operations as below, a channel a lane: std::clamp(v,
+      // lo, hi) is min(hi, max(lo, v)) in SSE's operand order, zeros' signs too.
+      const __m128 source = _mm_setr_ps(float(rgb[0]), float(rgb[1]), float(rgb[2]), 0.0f);
+      const __m128 target = _mm_min_ps(_mm_set1_ps(255.0f), _mm_max_ps(_mm_setzero_ps(),
+          _mm_add_ps(source, _mm_mul_ps(_mm_set1_ps(weight), _mm_loadu_ps(e)))));
+      int32_t rounded[4];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rounded), _mm_cvttps_epi32(_mm_add_ps(target, _mm_set1_ps(0.5f))));
+      for (int c = 0; c < 3; ++c) wanted[c] = uint8_t(rounded[c]);
+#else
+      float target[3];
       for (int c = 0; c < 3; ++c) {
         target[c] = std::clamp(float(rgb[c]) + weight * e[c], 0.0f, 255.0f);
         wanted[c] = uint8_t(target[c] + 0.5f);
       }
+#endif
       const bool same = wanted[0] == rgb[0] && wanted[1] == rgb[1] && wanted[2] == rgb[2];
       const RemapPalette::Color& chosen =
           palette.colors[size_t(same ? plainIndex : CachedNearest(palette, cache, wanted, plainIndex))];
@@ -274,15 +286,28 @@ void RemapStripe(HostPicture& picture, size_t first, size_t end, const RemapPale
       // A colour the plug-in would take for transparent moves by one step of blue.
       if (p[2] == holeColor[0] && p[1] == holeColor[1] && p[0] == holeColor[2]) p[0] = uint8_t(p[0] ^ 1);
       // Floyd-Steinberg: 7/16 ahead, 3/16 behind below, 5/16 below, 1/16 ahead below.
-      float* ahead = e + step * 3;
-      float* nextHere = next.data() + (x + 1) * 3;
+      float* ahead = e + step * 4;
+      float* nextHere = next.data() + (x + 1) * 4;
+#if defined(__SSE2__)
+      const __m128 mapped = _mm_setr_ps(float(p[2]), float(p[1]), float(p[0]), 0.0f);
+      const __m128 out = _mm_min_ps(_mm_set1_ps(kMostError), _mm_max_ps(_mm_set1_ps(-kMostError),
+          _mm_mul_ps(_mm_sub_ps(target, mapped), _mm_set1_ps(diffused))));
+      auto add = [&](float* to, float share) {
+        _mm_storeu_ps(to, _mm_add_ps(_mm_loadu_ps(to), _mm_mul_ps(out, _mm_set1_ps(share))));
+      };
+      add(ahead, 7.0f / 16);
+      add(nextHere - step * 4, 3.0f / 16);
+      add(nextHere, 5.0f / 16);
+      add(nextHere + step * 4, 1.0f / 16);
+#else
       for (int c = 0; c < 3; ++c) {
         const float out = std::clamp((target[c] - float(p[2 - c])) * diffused, -kMostError, kMostError);
         ahead[c] += out * (7.0f / 16);
-        nextHere[c - step * 3] += out * (3.0f / 16);
+        nextHere[c - step * 4] += out * (3.0f / 16);
         nextHere[c] += out * (5.0f / 16);
-        nextHere[c + step * 3] += out * (1.0f / 16);
+        nextHere[c + step * 4] += out * (1.0f / 16);
       }
+#endif
     }
     std::swap(carried, next);
     std::fill(next.begin(), next.end(), 0.0f);
