@@ -48,29 +48,21 @@ FrameTiming TimingOf(std::optional<int> fps, const std::optional<std::string>& d
 }
 
 std::vector<FrameRun> TimedRuns(const std::vector<FrameRun>& runs, const FrameTiming& timing) {
-  std::vector<FrameRun> timed;
   const double ms = timing.imageMs;
-  if (timing.ownMs.empty()) {
-    // The part of a run a frame can show; a part's rounded delay may pass the
-    // longest by up to half a hundredth, which the field's limit takes off.
-    const size_t most = ms <= 0 ? SIZE_MAX : size_t(std::max(1.0, std::floor(double(kLongestDelayMs) / ms)));
-    for (const FrameRun& run : runs)
-      for (size_t done = 0; done < run.count; done += most) {
-        FrameRun part{run.first + done, std::min(most, run.count - done), 0};
-        part.delayMs = std::min(kLongestDelayMs, OnHundredths(double(part.first + part.count) * ms) -
-                                                     OnHundredths(double(part.first) * ms));
-        timed.push_back(part);
-      }
-    return timed;
-  }
-  // Each image's start, from the times before it.
+  // Each image's start: its number of frames' times, or the times of the
+  // images before it where they have their own.
   size_t images = 0;
   for (const FrameRun& run : runs) images = std::max(images, run.first + run.count);
   std::vector<double> start(images + 1, 0.0);
   for (size_t i = 0; i < images; ++i) {
     const long long own = i < timing.ownMs.size() ? timing.ownMs[i] : -1;
-    start[i + 1] = start[i] + std::min(double(kLongestDelayMs), own >= 0 ? double(own) : ms);
+    start[i + 1] = timing.ownMs.empty() ? double(i + 1) * ms
+                                        : start[i] + std::min(double(kLongestDelayMs), own >= 0 ? double(own) : ms);
   }
+  // A frame shows as many images of a run as fit in the longest delay, one
+  // at least; a part's rounded delay may pass the longest by up to half a
+  // hundredth, which the field's limit takes off.
+  std::vector<FrameRun> timed;
   for (const FrameRun& run : runs)
     for (size_t done = 0; done < run.count;) {
       size_t count = 1;
