@@ -473,6 +473,7 @@ int WriteFinishedGif(const CommandLine& line, const BuildPlan& plan, const std::
   options.dropLaterRunsFirstFrame = true;
   if (firstDisposes) options.firstFrameDisposal = 2;
   options.gifComment = plan.fields.gifComment.value_or("");
+  options.readByOwnCoder = true;  // the runs are the plug-ins' GIFs
   std::vector<uint8_t> gif;
   std::string error;
   if (!line.host.build.finish)

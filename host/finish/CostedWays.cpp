@@ -38,6 +38,12 @@ void CostFrames(const std::vector<GifRecordFrame>& frames, const std::vector<Fra
       const std::lock_guard<std::mutex> hold(kept.lock);
       if (kept.bytes >= kept.budget) return;
     }
+    // Known without coding: nothing to keep, the last pass takes it as read or codes it.
+    if (const std::optional<size_t> bytes = BytesWithoutCoding(frames[w.frame], colors[first + w.frame], tallies, w.way)) {
+      w.bytes = *bytes;
+      w.coded = true;
+      return;
+    }
     FinishedFrame image;
     w.coded = CodeWay(frames[w.frame], colors[first + w.frame], tallies, w.way, image);
     if (!w.coded) return;

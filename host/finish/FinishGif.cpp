@@ -53,6 +53,7 @@ GifReadResult Read(RunReader& reader, size_t k, std::string& error) {
   if (result == GifReadResult::Unreadable) error = "The GIF could not be read" + RunName(reader, k) + ": " + readError;
   if (result != GifReadResult::Read) return result;
   std::vector<GifRecordFrame>& frames = reader.records.frames;
+  for (GifRecordFrame& f : frames) f.readByOwnCoder = reader.options.readByOwnCoder;
   const bool drop = k > 0 && reader.options.dropLaterRunsFirstFrame && frames.size() > 1;
   // The frame of nothing a later run starts with goes, with its blocks.
   if (drop) frames.erase(frames.begin());

@@ -37,6 +37,10 @@ struct FinishOptions {
   // The bytes of images coded while costing the frames that are kept for
   // the pass that writes them (coded again once the budget is spent).
   size_t keptImageBytes = size_t{64} << 20;
+  // The runs' images were coded by our own LZW coder, as the plug-ins code
+  // them (GifRecordFrame::readByOwnCoder): a frame only renumbered is costed
+  // without coding it. The finished GIF's size is the same either way.
+  bool readByOwnCoder = false;
 };
 
 // True with `out` the finished GIF, or `in` itself when finishing would not

@@ -29,6 +29,12 @@ struct GifRecordFrame {
   int readCodeSize = 0;
   std::vector<uint8_t> readCoded;
   bool asRead = true;
+  // The image was coded by our own LZW coder (gif/Lzw.h, the plug-ins'). A
+  // greedy LZW's codes do not depend on which index stands for which colour,
+  // so the image with its indices renumbered one to one, at the same code
+  // size, codes to as many bytes as it was read with: costing it needs no
+  // coding, and on a table of its own it is written as read.
+  bool readByOwnCoder = false;
 };
 
 struct GifRecords {

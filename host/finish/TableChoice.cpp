@@ -1,6 +1,7 @@
 #include "host/finish/TableChoice.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -96,11 +97,12 @@ bool FitsGlobal(const GifRecordFrame& f, const FrameColors& fc, const std::unord
   return f.transparent == -1 || fc.colors.size() < (size_t{1} << globalBits);
 }
 
-// The frame on the global table, when the table holds its colours and a
-// free entry for its transparency. False otherwise.
-bool OnGlobal(const GifRecordFrame& f, const FrameColors& fc, const std::unordered_map<uint32_t, int>& globalIndex,
-              int globalBits, FinishedFrame& out) {
-  std::vector<int> map(kMaxColors, 0);
+// Where the frame's indices go on the global table (`map`) and the code size
+// and transparent index it is coded with there, when the table holds its
+// colours and a free entry for its transparency; nothing coded yet.
+bool PlaceOnGlobal(const GifRecordFrame& f, const FrameColors& fc, const std::unordered_map<uint32_t, int>& globalIndex,
+                   int globalBits, std::vector<int>& map, FinishedFrame& out) {
+  map.assign(kMaxColors, 0);
   std::vector<bool> taken(static_cast<size_t>(1) << globalBits, false);
   for (size_t i = 0; i < kMaxColors; ++i) {
     if (!fc.usedIndex[i]) continue;
@@ -121,6 +123,15 @@ bool OnGlobal(const GifRecordFrame& f, const FrameColors& fc, const std::unorder
     if (taken[i]) highest = std::max(highest, static_cast<int>(i));
   out.local = false;
   out.codeSize = CodeSizeFor(TableBits(static_cast<size_t>(highest) + 1));
+  return true;
+}
+
+// The frame on the global table, when the table holds its colours and a
+// free entry for its transparency. False otherwise.
+bool OnGlobal(const GifRecordFrame& f, const FrameColors& fc, const std::unordered_map<uint32_t, int>& globalIndex,
+              int globalBits, FinishedFrame& out) {
+  std::vector<int> map;
+  if (!PlaceOnGlobal(f, fc, globalIndex, globalBits, map, out)) return false;
   out.coded = Code(out.codeSize, Remap(f, map, out.transparent));
   return true;
 }
@@ -148,12 +159,23 @@ FinishedFrame OwnTable(const GifRecordFrame& f, const FrameColors& fc, std::vect
   return out;
 }
 
+// Whether the frame's pixels are as read and each index they use shows a
+// colour no other index used shows, so that on any table its indices are
+// only renumbered one to one.
+bool RenumberedOnly(const GifRecordFrame& f, const FrameColors& fc) {
+  if (!f.asRead || f.readCoded.empty()) return false;
+  return static_cast<size_t>(std::count(fc.usedIndex.begin(), fc.usedIndex.end(), true)) == fc.colors.size();
+}
+
 // A frame whose table was its own already, with the pixels as read, codes
 // as it did: its data is kept (a photograph's frames, which no global table
-// serves, are not coded again).
-bool CodesAsRead(const GifRecordFrame& f, const FinishedFrame& own) {
-  if (!f.asRead || f.readCoded.empty() || f.readCodeSize != own.codeSize || own.transparent != f.transparent)
-    return false;
+// serves, are not coded again). So does one coded by our own coder whose
+// own table only renumbers its indices in a table of the same size.
+bool CodesAsRead(const GifRecordFrame& f, const FrameColors& fc, const FinishedFrame& own) {
+  if (!f.asRead || f.readCoded.empty() || f.readCodeSize != own.codeSize) return false;
+  if (f.readByOwnCoder && RenumberedOnly(f, fc) && TableBits(own.localColors.size()) == TableBits(f.colors.size()))
+    return true;
+  if (own.transparent != f.transparent) return false;
   std::vector<uint32_t> padded = own.localColors;
   padded.resize(size_t{1} << TableBits(padded.size()), 0);
   return padded == f.colors;
@@ -163,10 +185,13 @@ bool CodesAsRead(const GifRecordFrame& f, const FinishedFrame& own) {
 FinishedFrame OnLocal(const GifRecordFrame& f, const FrameColors& fc) {
   std::vector<int> map;
   FinishedFrame out = OwnTable(f, fc, map);
-  if (CodesAsRead(f, out))
+  if (CodesAsRead(f, fc, out)) {
+    out.localColors = f.colors;
+    out.transparent = f.transparent;
     out.coded = f.readCoded;
-  else
+  } else {
     out.coded = Code(out.codeSize, Remap(f, map, out.transparent));
+  }
   return out;
 }
 
@@ -255,7 +280,23 @@ bool CodeWay(const GifRecordFrame& f, const FrameColors& fc, const std::vector<T
 
 bool OwnTableAsRead(const GifRecordFrame& f, const FrameColors& fc) {
   std::vector<int> map;
-  return CodesAsRead(f, OwnTable(f, fc, map));
+  return CodesAsRead(f, fc, OwnTable(f, fc, map));
+}
+
+std::optional<size_t> BytesWithoutCoding(const GifRecordFrame& f, const FrameColors& fc,
+                                         const std::vector<TableTally>& tallies, size_t way) {
+  std::vector<int> map;
+  if (way == kOwnTable) {
+    const FinishedFrame own = OwnTable(f, fc, map);
+    if (!CodesAsRead(f, fc, own)) return std::nullopt;
+    return TableBytes(f.colors.size()) + f.readCoded.size();
+  }
+  if (!f.readByOwnCoder || !RenumberedOnly(f, fc)) return std::nullopt;
+  FinishedFrame placed;
+  if (!PlaceOnGlobal(f, fc, tallies[way].global.index, tallies[way].global.bits, map, placed) ||
+      placed.codeSize != f.readCodeSize)
+    return std::nullopt;
+  return f.readCoded.size();
 }
 
 size_t CostBytes(const FinishedFrame& coded) {

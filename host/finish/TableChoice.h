@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -78,6 +79,11 @@ bool CodeWay(const GifRecordFrame& f, const FrameColors& fc, const std::vector<T
 // Whether the frame on its own table is written with the image it was read
 // with, so that nothing need be coded.
 bool OwnTableAsRead(const GifRecordFrame& f, const FrameColors& fc);
+// What CostBytes of CodeWay would give, when it is known without coding: the
+// frame written as read on its own table, or a frame our coder coded
+// renumbered at its read code size on a global table. Nothing otherwise.
+std::optional<size_t> BytesWithoutCoding(const GifRecordFrame& f, const FrameColors& fc,
+                                         const std::vector<TableTally>& tallies, size_t way);
 // The bytes the frame coded so adds to the GIF: its image, and its own table.
 size_t CostBytes(const FinishedFrame& coded);
 // A cost with no way coded yet (what a frame no global table holds costs),

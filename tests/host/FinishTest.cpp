@@ -111,6 +111,23 @@ Fixture MoreThan256Colours() {
   return fx;
 }
 
+// Photographs as the plug-ins write them: tables of 256 entries, a few left
+// unused before the transparent one at the end, each frame's colours its own.
+Fixture PhotographsWithUnusedEntries() {
+  Fixture fx{24, 20, {}, {}, 0, ""};
+  for (uint32_t k = 0; k < 3; ++k) {
+    std::vector<uint32_t> table;
+    for (uint32_t i = 0; i < 256; ++i) table.push_back(0x500000u * k + 0x000103u * i);
+    const auto pixel = [k](int x, int y) {
+      return (x + y + static_cast<int>(k)) % 9 == 0 ? 255 : (x * 11 + y * 24 + (x * y) % 5) % 250;
+    };
+    if (k == 0)
+      fx.global = table;
+    fx.frames.push_back(FrameOf(0, 0, 24, 20, pixel, k == 0 ? std::vector<uint32_t>{} : table, 255, 1, 10));
+  }
+  return fx;
+}
+
 Fixture TransparentCellsOverFrameOne() {
   Fixture fx{24, 16, kFour, {}, 0, ""};
   fx.frames.push_back(FrameOf(0, 0, 24, 16, [](int x, int y) { return Pattern(x, y, 4); }));
@@ -258,6 +275,7 @@ TEST(FinishTest, AViewerSeesTheSameFramesInAFileNoLarger) {
       // On the global table its indices now code in as few bits as they need: either way may win.
       {"many colours in one small frame", ManyColoursInOneSmallFrame, true, -1},
       {"terminal text, a glyph a frame", TerminalText, true, -1},
+      {"photographs with unused entries", PhotographsWithUnusedEntries, false, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,6 +299,14 @@ TEST(FinishTest, AViewerSeesTheSameFramesInAFileNoLarger) {
     std::vector<uint8_t> reversed;
     ASSERT_TRUE(FinishGif(in, reversed, sideBySide, error)) << error;
     EXPECT_TRUE(reversed == out);
+    // Told the images are our own coder's, frames only renumbered are costed
+    // (and on their own tables written) without coding: the same size.
+    FinishOptions ours = sideBySide;  // images are kept as read only when read side by side
+    ours.readByOwnCoder = true;
+    std::vector<uint8_t> trusted;
+    ASSERT_TRUE(FinishGif(in, trusted, ours, error)) << error;
+    EXPECT_EQ(trusted.size(), out.size());
+    ExpectSameShow(before, DecodeGif(trusted));
     if (c.localTables >= 0 && out != in) {
       int locals = 0;
       for (const DecodedFrame& f : after.frames) locals += f.localColors > 0 ? 1 : 0;
