@@ -102,8 +102,13 @@ bool FramesAhead::Take(int index, GifFrame& frame) {
   size_t puts = 0;
   Coded* coded = nullptr;
   for (;;) {
-    // No coder has it yet: the writer would only wait, so it codes it.
-    if (coded_.TryClaimAt(at)) Code(at);
+    // No coder has it yet: the writer would only wait, so it codes it; while
+    // a coder has it, the writer codes a frame after it that none has.
+    size_t later = 0;
+    if (coded_.TryClaimAt(at))
+      Code(at);
+    else if (coded_.TryClaim(later))
+      Code(later);
     if ((coded = coded_.FrontOrAnyPut(puts))) break;
     // While a coder codes it, each frame coded frees budget for more.
     PrepareAhead(index);
