@@ -455,10 +455,14 @@ int AddRun(const CommandLine& line, const BuildPlan& plan, FrameSource& source, 
 
 // The plug-ins' GIF of a run, read back from the private folder.
 bool TakeRunGif(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  const bool read = !in.bad();
+  // One read of the whole file: a photograph's run is megabytes.
+  const std::streamoff size = in.tellg();
+  bytes.resize(size > 0 ? size_t(size) : 0);
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  const bool read = size >= 0 && in.gcount() == std::streamsize(bytes.size());
   in.close();
   unlink(path.c_str());
   return read;

@@ -86,6 +86,14 @@ void KeepOnlyBest(const std::vector<TableTally>& tallies, size_t best, KeptImage
   }
 }
 
+std::optional<size_t> ChosenBytes(const GifRecordFrame& f, const FrameColors& fc, size_t frame,
+                                  const std::vector<TableTally>& tallies, size_t best, const KeptImages& kept) {
+  const size_t way = ChosenWay(tallies, frame, best);
+  const auto it = kept.images.find({frame, way});
+  if (it != kept.images.end()) return CostBytes(it->second);
+  return BytesWithoutCoding(f, fc, tallies, way);
+}
+
 FinishedFrame CodeChosen(const GifRecordFrame& f, const FrameColors& fc, size_t frame,
                          const std::vector<TableTally>& tallies, size_t best, KeptImages& kept) {
   // Frames coded side by side only look up and move out their own images.

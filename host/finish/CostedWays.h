@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,11 @@ void CostFrames(const std::vector<GifRecordFrame>& frames, const std::vector<Fra
 
 // The images tally `best` does not write dropped.
 void KeepOnlyBest(const std::vector<TableTally>& tallies, size_t best, KeptImages& kept);
+
+// The CostBytes of frame `frame` the way tally `best` chose, when they are
+// known without coding it: its kept image's, or BytesWithoutCoding's.
+std::optional<size_t> ChosenBytes(const GifRecordFrame& f, const FrameColors& fc, size_t frame,
+                                  const std::vector<TableTally>& tallies, size_t best, const KeptImages& kept);
 
 // Frame `frame` coded the way tally `best` chose: its kept image (taken out)
 // when there is one. Frames may be coded side by side.

@@ -78,6 +78,20 @@ GifReadResult Read(RunReader& reader, size_t k, std::string& error) {
   return GifReadResult::Read;
 }
 
+// Whether one GIF's frames, the way tally `best` chose, would make a GIF no
+// smaller than `inBytes`, known without coding any of them (false when some
+// frame would need coding to tell).
+bool NoSmaller(const GifRecords& records, const std::vector<FrameColors>& colors, const std::vector<TableTally>& tallies,
+               size_t best, const KeptImages& kept, size_t headBytes, size_t inBytes) {
+  size_t bytes = headBytes + ExtensionsBytes(records.after) + kTrailerBytes;
+  for (size_t i = 0; i < records.frames.size(); ++i) {
+    const std::optional<size_t> cost = ChosenBytes(records.frames[i], colors[i], i, tallies, best, kept);
+    if (!cost) return false;
+    bytes += FrameBytesOfCost(records.frames[i], *cost);
+  }
+  return bytes >= inBytes;
+}
+
 }  // namespace
 
 bool FinishGif(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, const FinishOptions& options,
@@ -159,15 +173,21 @@ bool FinishGifRuns(const std::vector<std::vector<uint8_t>>& runs, std::vector<ui
   for (size_t k = 0; k < runs.size(); ++k) {
     if (Read(reader, k, error) != GifReadResult::Read) return false;
     const std::vector<GifRecordFrame>& frames = reader.records.frames;
+    // One GIF is never made larger unless the options asked for a change
+    // (runs joined have no GIF of all their frames to fall back on): a GIF
+    // that would be no smaller is not written, nor coded when its size is
+    // known before.
+    const bool mayKeep = runs.size() == 1 && !reader.changed;
+    if (mayKeep && NoSmaller(reader.records, colors, tallies, best, kept, finished.size(), runs.front().size())) {
+      out = runs.front();
+      return true;
+    }
     std::vector<FinishedFrame> coded(frames.size());
     ForEach(options, frames.size(),
             [&](size_t i) { coded[i] = CodeChosen(frames[i], colors[frame + i], frame + i, tallies, best, kept); });
     size_t bytes = finished.size() + ExtensionsBytes(reader.records.after);
     for (size_t i = 0; i < frames.size(); ++i) bytes += FrameBytes(frames[i], coded[i]);
-    // One GIF is never made larger unless the options asked for a change
-    // (runs joined have no GIF of all their frames to fall back on): a GIF
-    // that would be no smaller is not written.
-    if (runs.size() == 1 && !reader.changed && bytes + kTrailerBytes >= runs.front().size()) {
+    if (mayKeep && bytes + kTrailerBytes >= runs.front().size()) {
       out = runs.front();
       return true;
     }

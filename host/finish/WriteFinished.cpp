@@ -27,10 +27,9 @@ size_t ExtensionBytes(const GifExtension& ext) {
   return bytes;
 }
 constexpr size_t kControlBytes = 8;
-size_t ImageBytes(const FinishedFrame& ff) {
-  const size_t table = ff.local ? size_t{3} << TableBits(ff.localColors.size()) : 0;
-  return 10 + table + 1 + ff.coded.size() + 1;  // descriptor, table, code size, sub-blocks, terminator
-}
+// Descriptor, table, code size, sub-blocks, terminator: the table and
+// sub-blocks are the frame's CostBytes.
+size_t ImageBytes(size_t cost) { return 10 + cost + 1 + 1; }
 
 void PutExtension(const GifExtension& ext, std::vector<uint8_t>& out) {
   out.push_back(0x21);
@@ -90,7 +89,11 @@ void WriteFrame(const GifRecordFrame& f, const FinishedFrame& finished, std::vec
 }
 
 size_t FrameBytes(const GifRecordFrame& f, const FinishedFrame& finished) {
-  return ExtensionsBytes(f.before) + (f.hasControl ? kControlBytes : 0) + ImageBytes(finished);
+  return FrameBytesOfCost(f, CostBytes(finished));
+}
+
+size_t FrameBytesOfCost(const GifRecordFrame& f, size_t cost) {
+  return ExtensionsBytes(f.before) + (f.hasControl ? kControlBytes : 0) + ImageBytes(cost);
 }
 
 size_t ExtensionsBytes(const std::vector<GifExtension>& extensions) {

@@ -20,4 +20,6 @@ constexpr size_t kTrailerBytes = 1;
 // The bytes WriteFrame and WriteExtensions would write, without writing
 // them: a GIF that would be no smaller need not be written.
 size_t FrameBytes(const GifRecordFrame& f, const FinishedFrame& finished);
+// The same from the frame's CostBytes, before it is coded.
+size_t FrameBytesOfCost(const GifRecordFrame& f, size_t cost);
 size_t ExtensionsBytes(const std::vector<GifExtension>& extensions);
