@@ -49,7 +49,10 @@ GifReadResult Read(RunReader& reader, size_t k, std::string& error) {
   if (reader.held == k) return GifReadResult::Read;
   reader.held = SIZE_MAX;
   std::string readError;
-  const GifReadResult result = ReadGifRecordsSideBySide(reader.runs[k], reader.records, readError, reader.options.forEach);
+  // Our own coder's photographs are not decoded until they are painted or coded again.
+  const size_t decodeAtMost = reader.options.readByOwnCoder ? kMostPixelsCodedTwice : SIZE_MAX;
+  const GifReadResult result =
+      ReadGifRecordsSideBySide(reader.runs[k], reader.records, readError, reader.options.forEach, decodeAtMost);
   if (result == GifReadResult::Unreadable) error = "The GIF could not be read" + RunName(reader, k) + ": " + readError;
   if (result != GifReadResult::Read) return result;
   std::vector<GifRecordFrame>& frames = reader.records.frames;

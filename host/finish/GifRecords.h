@@ -3,6 +3,7 @@
 // Joining runs works on these records, a run at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,7 +22,12 @@ struct GifRecordFrame {
   int transparent = -1;        // index into `colors`, -1 for none
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<uint32_t> colors;  // the table the frame's indices refer to, 0xRRGGBB
-  std::vector<uint8_t> pixels;   // width * height indices, top row first
+  std::vector<uint8_t> pixels;   // width * height indices, top row first; empty while `undecoded`
+  // A large frame of our own coder is read without its pixels, which only
+  // painting and coding it again need (PixelsOf decodes them): the indices
+  // its pixels use (256 flags) come from its codes.
+  bool undecoded = false;
+  std::vector<bool> usedIndex;
   // The image as read, for a frame that is written again on the same table
   // with the same pixels: its LZW minimum code size and sub-blocks (without
   // the terminator); empty when not kept. `asRead` is cleared by any step
@@ -36,6 +42,8 @@ struct GifRecordFrame {
   // coding, and on a table of its own it is written as read.
   bool readByOwnCoder = false;
 };
+
+inline size_t PixelCount(const GifRecordFrame& f) { return size_t(f.width) * size_t(f.height); }
 
 struct GifRecords {
   int width = 0, height = 0;

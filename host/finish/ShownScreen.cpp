@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "host/finish/FirstFrameOfRun.h"
+#include "host/finish/ReadGifRecords.h"
 
 ShownScreen EmptyScreen(int width, int height) {
   ShownScreen screen;
@@ -29,6 +30,8 @@ void Show(const GifRecordFrame& f, ShownScreen& screen, const RowsSideBySide& fo
   for (size_t i = 0; i < 256; ++i)
     paints[i] = static_cast<int>(i) == f.transparent || i >= f.colors.size() ? kPaintsNothing : f.colors[i];
   const size_t span = static_cast<size_t>(x1 - x0);
+  std::vector<uint8_t> decoded;
+  const std::vector<uint8_t>& pixels = disposal == 2 ? f.pixels : PixelsOf(f, decoded);
   const auto rows = [&](int from, int to) {
     for (int y = from; y < to; ++y) {
       uint32_t* shown = screen.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(screen.width) +
@@ -37,7 +40,7 @@ void Show(const GifRecordFrame& f, ShownScreen& screen, const RowsSideBySide& fo
         std::fill(shown, shown + span, kNothingShown);
         continue;
       }
-      const uint8_t* p = f.pixels.data() + static_cast<size_t>(y - f.top) * static_cast<size_t>(f.width) +
+      const uint8_t* p = pixels.data() + static_cast<size_t>(y - f.top) * static_cast<size_t>(f.width) +
                          static_cast<size_t>(x0 - f.left);
       for (size_t x = 0; x < span; ++x) {
         const uint32_t c = paints[p[x]];

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "gif/Lzw.h"
+#include "host/finish/ReadGifRecords.h"
 
 namespace {
 
@@ -21,9 +22,11 @@ std::vector<uint8_t> Code(int codeSize, const std::vector<uint8_t>& pixels) {
 
 // The frame's pixels through `map` (old index to new), transparent ones to `transparent`.
 std::vector<uint8_t> Remap(const GifRecordFrame& f, const std::vector<int>& map, int transparent) {
-  std::vector<uint8_t> out(f.pixels.size());
-  for (size_t i = 0; i < f.pixels.size(); ++i) {
-    const int p = f.pixels[i];
+  std::vector<uint8_t> decoded;
+  const std::vector<uint8_t>& pixels = PixelsOf(f, decoded);
+  std::vector<uint8_t> out(pixels.size());
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const int p = pixels[i];
     out[i] = static_cast<uint8_t>(p == f.transparent ? transparent : map[static_cast<size_t>(p)]);
   }
   return out;
@@ -229,6 +232,10 @@ FrameColors ColorsOf(const GifRecordFrame& f) {
   FrameColors fc;
   fc.transparent = f.transparent != -1;
   fc.usedIndex.assign(kMaxColors, false);
+  if (f.undecoded) {
+    fc.usedIndex = f.usedIndex;
+    if (f.transparent >= 0) fc.usedIndex[static_cast<size_t>(f.transparent)] = false;
+  }
   for (uint8_t p : f.pixels)
     if (static_cast<int>(p) != f.transparent) fc.usedIndex[p] = true;
   std::unordered_set<uint32_t> seen;

@@ -70,11 +70,8 @@ void MakeTransparentRuns(GifRecordFrame& f, const ShownScreen& before, Transpare
   }
 }
 
-// A 640 x 400 frame is made transparent where it shows what is there, a 640 x 480 one not.
-constexpr size_t kMostPixelsCodedTwice = size_t(1) << 18;
-
 TransparentRuns SmallerWay(const GifRecordFrame& f, const ShownScreen& before) {
-  if (f.pixels.size() > kMostPixelsCodedTwice) return TransparentRuns::kNone;
+  if (PixelCount(f) > kMostPixelsCodedTwice) return TransparentRuns::kNone;
   GifRecordFrame after = f, everywhere = f;
   MakeTransparentRuns(after, before, TransparentRuns::kAfterTransparent);
   MakeTransparentRuns(everywhere, before, TransparentRuns::kEverywhere);
@@ -125,7 +122,7 @@ void MakeTransparentRunsOf(std::vector<GifRecordFrame>& frames, ShownScreen& scr
   size_t painted = screenAfter ? frames.size() : 0;
   for (size_t i = 0; i < frames.size(); ++i) {
     const GifRecordFrame& f = frames[i];
-    works[i] = f.transparent >= 0 && f.pixels.size() <= kMostPixelsCodedTwice &&
+    works[i] = f.transparent >= 0 && PixelCount(f) <= kMostPixelsCodedTwice &&
                (choose || ways[first + i] != TransparentRuns::kNone);
     if (works[i] && !screenAfter) painted = i;
   }

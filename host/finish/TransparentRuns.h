@@ -25,6 +25,9 @@ enum class TransparentRuns {
 // left as it is.
 void MakeTransparentRuns(GifRecordFrame& f, const ShownScreen& before, TransparentRuns way);
 
+// A 640 x 400 frame is made transparent where it shows what is there, a 640 x 480 one not.
+constexpr size_t kMostPixelsCodedTwice = size_t(1) << 18;
+
 // The way that codes the frame smaller on a table of its own (the first on a
 // tie). A frame of a photograph or a film (more than 2^18 pixels) is left as
 // it is: few of its pixels show what was there, and its data can then be

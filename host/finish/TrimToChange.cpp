@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "host/finish/FirstFrameOfRun.h"
+#include "host/finish/ReadGifRecords.h"
 #include "host/finish/TableChoice.h"
 
 namespace {
@@ -31,6 +32,7 @@ GifRecordFrame Cut(const GifRecordFrame& f, const Box& box, PixelAt pixelAt) {
 bool TrimToChange(GifRecordFrame& f, const ShownScreen& shown) {
   if (shown.lastDisposal > 1 || DisposalOf(f) > 1) return false;
   if (f.left < 0 || f.top < 0 || f.left + f.width > shown.width || f.top + f.height > shown.height) return false;
+  DecodePixels(f);
   const auto at = [&](int x, int y) {
     return static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x);
   };

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "gif/GifWriter.h"
+#include "gif/Lzw.h"
 #include "host/finish/FinishGif.h"
+#include "host/finish/UsedIndices.h"
 #include "host/finish/WriteFinished.h"
 #include "tests/support/GifDecode.h"
 
@@ -125,6 +127,26 @@ Fixture PhotographsWithUnusedEntries() {
       fx.global = table;
     fx.frames.push_back(FrameOf(0, 0, 24, 20, pixel, k == 0 ? std::vector<uint32_t>{} : table, 255, 1, 10));
   }
+  return fx;
+}
+
+// Frames of more than 2^18 pixels, read by our own coder without decoding
+// them: one on its own table, a cell over it that needs the screen it
+// leaves, and one whose colours frame 1's table holds at a wider code size.
+Fixture LargeFrames() {
+  constexpr int w = 640, h = 420;
+  Fixture fx{w, h, {}, {}, 0, ""};
+  for (uint32_t i = 0; i < 256; ++i) fx.global.push_back(0x010203u * i);
+  fx.frames.push_back(FrameOf(0, 0, w, h, [](int x, int y) { return Pattern(x, y, 256); }));
+  std::vector<uint32_t> own;
+  for (uint32_t i = 0; i < 256; ++i) own.push_back(0x800000u + 0x000101u * i);
+  fx.frames.push_back(FrameOf(0, 0, w, h, [](int x, int y) { return Pattern(x + 3, y, 250); }, own, -1, 1, 20));
+  const std::vector<uint32_t> cell = {own[3], 0x00FF00, 0};
+  fx.frames.push_back(FrameOf(100, 50, 30, 20, [](int x, int y) { return (x + y) % 5 == 0 ? 1 : x % 3 == 0 ? 2 : 0; },
+                              cell, 2, 1, 20));
+  std::vector<uint32_t> some(fx.global.begin() + 100, fx.global.begin() + 200);
+  some.resize(128, 0);
+  fx.frames.push_back(FrameOf(0, 0, w, h, [](int x, int y) { return Pattern(x, y + 1, 100); }, some, -1, 1, 20));
   return fx;
 }
 
@@ -276,6 +298,7 @@ TEST(FinishTest, AViewerSeesTheSameFramesInAFileNoLarger) {
       {"many colours in one small frame", ManyColoursInOneSmallFrame, true, -1},
       {"terminal text, a glyph a frame", TerminalText, true, -1},
       {"photographs with unused entries", PhotographsWithUnusedEntries, false, -1},
+      {"large frames", LargeFrames, true, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -431,12 +454,14 @@ TEST(FinishTest, RunsJoinIntoTheFramesOfAllRunsInOrder) {
     int loopCount;
     std::string gifComment;
     bool cellComments;  // a comment on some frames, a run's first among them
+    bool ownCoder = false;  // read side by side as our own coder's, large frames undecoded
   } cases[] = {
       {"two runs", {5, 4}, 24, 16, 0, "", false},
       {"three runs, a loop count, comments", {4, 3, 5}, 24, 16, 3, "joined by agif", true},
       {"three runs, the GIF comment alone", {3, 3, 3}, 24, 16, -1, "joined by agif", false},
       {"a comment on a run's first frame, no GIF comment", {3, 4}, 24, 16, 2, "", true},
       {"300 frames", {99, 99, 99, 3}, 12, 8, -1, "", false},
+      {"large frames of our own coder", {3, 3}, 640, 420, 0, "", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -452,6 +477,12 @@ TEST(FinishTest, RunsJoinIntoTheFramesOfAllRunsInOrder) {
     }
     FinishOptions options;
     options.gifComment = c.gifComment;
+    if (c.ownCoder) {
+      options.readByOwnCoder = true;
+      options.forEach = [](size_t count, const std::function<void(size_t)>& task) {
+        for (size_t i = count; i-- > 0;) task(i);
+      };
+    }
     const std::vector<uint8_t> joined = Joined(RunsOf(all, c.runs), options);
     const DecodedGif shown = DecodeGif(joined);
     EXPECT_EQ(shown.frames.size(), total);
@@ -682,5 +713,40 @@ TEST(FinishTest, FrameBytesAreWhatIsWritten) {
     out.clear();
     WriteExtensions(row.before, out);
     EXPECT_EQ(ExtensionsBytes(row.before), out.size());
+  }
+}
+
+// The indices read from the code stream are the pixels' own, for images our
+// coder writes: few and many colours, runs, table clears; a stream cut short
+// or not of the image's size is not trusted.
+TEST(FinishTest, UsedIndicesAreReadFromTheCodes) {
+  const struct {
+    const char* name;
+    int codeSize;
+    size_t count;
+    std::function<uint8_t(size_t)> pixel;
+  } cases[] = {
+      {"one colour", 2, 300, [](size_t) { return uint8_t{1}; }},
+      {"three of four", 2, 5000, [](size_t i) { return uint8_t(i * 7 % 5 == 0 ? 3 : i % 3 == 0 ? 0 : 1); }},
+      {"runs of 16 colours", 4, 40000, [](size_t i) { return uint8_t((i / 37) % 16); }},
+      {"17 colours, noise", 5, 30000, [](size_t i) { return uint8_t((i * 2654435761u >> 13) % 17); }},
+      {"200 of 256, clears", 8, 300000, [](size_t i) { return uint8_t((i * 2654435761u >> 11) % 200 + 3); }},
+      {"every index, runs and noise", 8, 120000,
+       [](size_t i) { return uint8_t(i % 1000 < 500 ? (i / 500) % 256 : (i * 40503u >> 5) & 255); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> pixels(c.count);
+    std::vector<bool> truth(256, false);
+    for (size_t i = 0; i < c.count; ++i) truth[pixels[i] = c.pixel(i)] = true;
+    std::vector<uint8_t> coded;
+    LzwCompress(c.codeSize + 1, coded, pixels.data(), pixels.size());
+    std::vector<bool> used;
+    ASSERT_TRUE(UsedIndicesOf(c.codeSize, coded, c.count, used));
+    EXPECT_EQ(used, truth);
+    EXPECT_FALSE(UsedIndicesOf(c.codeSize, coded, c.count + 1, used));
+    EXPECT_FALSE(UsedIndicesOf(c.codeSize, coded, c.count - 1, used));
+    std::vector<uint8_t> cut(coded.begin(), coded.begin() + std::ptrdiff_t(coded.size() / 2));
+    EXPECT_FALSE(UsedIndicesOf(c.codeSize, cut, c.count, used));
   }
 }
