@@ -542,6 +542,12 @@ int MakeAnimation(const CommandLine& line, BuildPlan& plan, FramePrep& prep, con
       return kExitRefused;
     }
   }
+  // The cells' screens and the frames in flight go before the finisher's
+  // frames come, and the memory the workers' arenas kept of them goes back,
+  // so that the finisher's peak does not stand on the cells'.
+  source.cellPipeline.reset();
+  source.pipeline.reset();
+  malloc_trim(0);
   return WriteFinishedGif(line, plan, gifs, calls.firstDisposes);
 }
 
