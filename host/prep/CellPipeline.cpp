@@ -182,6 +182,27 @@ constexpr int32_t kShortestHoleRun = 3;
 // The rows a worker of KeepWhatIsShown takes at a time.
 constexpr int32_t kKeptRows = 32;
 
+// Clears the flags of `keep` (0 or 1 a pixel) that are in runs shorter than
+// kShortestHoleRun: a flag stays when some window of that many flags around
+// it is all set. Plain passes over the row, which the compiler vectorises;
+// `windows` is room for the windows found.
+void KeepRunsOnly(std::vector<uint8_t>& keep, std::vector<uint8_t>& windows) {
+  const size_t n = keep.size(), run = size_t(kShortestHoleRun);
+  if (n < run) {
+    std::fill(keep.begin(), keep.end(), 0);
+    return;
+  }
+  // windows[x]: the flags from x to x + run - 1 are all set.
+  windows.assign(n, 0);
+  const size_t starts = n - run + 1;
+  std::copy_n(keep.begin(), starts, windows.begin());
+  for (size_t d = 1; d < run; ++d)
+    for (size_t x = 0; x < starts; ++x) windows[x] &= keep[x + d];
+  std::copy(windows.begin(), windows.end(), keep.begin());
+  for (size_t d = 1; d < run; ++d)
+    for (size_t x = d; x < n; ++x) keep[x] |= windows[x - d];
+}
+
 // Makes holes of the reduced pixels that the viewer already shows as well,
 // then cuts the cell to what it keeps (one hole where it keeps nothing). Rows
 // are decided one by one, so bands of them are decided side by side.
@@ -199,12 +220,16 @@ void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell, const Sourc
   const size_t red = source.order == ColorOrder::kRgb ? 0 : 2, blue = 2 - red;
   RunOnWorkers(bands, [&](size_t b) {
     Band& band = kept[b];
+    // Copies of what the pixel loops read, which their stores cannot change.
+    const int slack = margin;
+    const size_t redAt = red, blueAt = blue;
     // The cell's transparent colour is on its holes only, so a band that
     // makes a hole may take it for one from then on.
     HostPicture rows;
     rows.hasHoles = picture.hasHoles;
     std::copy_n(picture.transparentColor, 3, rows.transparentColor);
     std::vector<uint8_t> keep(size_t(picture.width));  // 1: left as shown (a hole)
+    std::vector<uint8_t> windows;                      // KeepRunsOnly's
     const int32_t end = std::min<int32_t>(picture.height, int32_t(b + 1) * kKeptRows);
     for (int32_t y = int32_t(b) * kKeptRows; y < end; ++y) {
       uint8_t* row = At(picture, 0, y);
@@ -221,10 +246,10 @@ void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell, const Sourc
         const uint8_t* p = row + 3 * x;
         const uint8_t* s = shownRgb + 3 * x;
         const uint8_t* from = sourceRow + 3 * x;
-        const int r = from[red], g = from[1], b = from[blue];
+        const int r = from[redAt], g = from[1], b = from[blueAt];
         const int shownError = Square(r - s[0]) + Square(g - s[1]) + Square(b - s[2]);
         const int reducedError = Square(r - p[2]) + Square(g - p[1]) + Square(b - p[0]);
-        return shownError <= reducedError + margin;
+        return shownError <= reducedError + slack;
       };
       const bool allDrawn = AllSet(shown.drawn, shownRow, w);
       if (!holesBefore && allDrawn) {
@@ -236,15 +261,11 @@ void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell, const Sourc
       }
       // Holes scattered one by one among drawn pixels cost the LZW coder more
       // than they save: only runs of them stay holes.
-      for (int32_t x = 0; x < picture.width && margin > 0;) {
-        int32_t end = x;
-        while (end < picture.width && keep[size_t(end)]) ++end;
-        if (end - x < kShortestHoleRun) std::fill(keep.begin() + x, keep.begin() + end, 0);
-        x = end == x ? x + 1 : end;
-      }
+      if (slack > 0) KeepRunsOnly(keep, windows);
       const size_t firstKept = size_t(std::find(keep.begin(), keep.end(), 1) - keep.begin());
+      const uint8_t holeColor[3] = {hole[0], hole[1], hole[2]};  // a copy the pixel stores cannot change
       for (size_t x = firstKept; x < w; ++x)
-        if (keep[x]) row[3 * x] = hole[2], row[3 * x + 1] = hole[1], row[3 * x + 2] = hole[0];
+        if (keep[x]) row[3 * x] = holeColor[2], row[3 * x + 1] = holeColor[1], row[3 * x + 2] = holeColor[0];
       // A pixel of the hole colour is a hole once the row has one (from its
       // first kept pixel on, or from its start); the others stay.
       const bool holes = holesBefore || firstKept < w;

@@ -20,7 +20,10 @@ bool IsHole(const PlacedPicture& frame, const uint8_t* p) {
   return frame.holes && p[2] == c[0] && p[1] == c[1] && p[0] == c[2];
 }
 
-bool IsColor(const uint8_t* bgr, const uint8_t rgb[3]) { return bgr[2] == rgb[0] && bgr[1] == rgb[1] && bgr[0] == rgb[2]; }
+// Without early exits, which cost more than the compares in pixel loops.
+bool IsColor(const uint8_t* bgr, const uint8_t rgb[3]) {
+  return (bgr[2] == rgb[0]) & (bgr[1] == rgb[1]) & (bgr[0] == rgb[2]);
+}
 
 void Paint(uint8_t* bgr, const uint8_t rgb[3]) {
   bgr[0] = rgb[2];
@@ -51,8 +54,8 @@ void RowChanges(const ViewerScreen& screen, const PlacedPicture& frame, size_t i
     for (size_t k = 0; k < count; ++k) changes[k] = uint8_t(changes[k] | !Drawn(screen, i + k));
   if (frame.holes) {
     const uint8_t* c = frame.picture->transparentColor;
-    for (size_t k = 0; k < count; ++k)
-      if (IsColor(p + 3 * k, c)) changes[k] = 0;
+    const uint8_t hole[3] = {c[0], c[1], c[2]};
+    for (size_t k = 0; k < count; ++k) changes[k] = uint8_t(changes[k] & !IsColor(p + 3 * k, hole));
   }
 }
 
@@ -172,8 +175,11 @@ HostPicture ChangedCell(HostPicture frame, const PlacedPicture& at, const PixelB
   bool ownKept = false;
   for (int32_t y = 0; y < rect.height && !ownKept; ++y) {
     const uint8_t* row = PixelAt(cell, 0, y);
-    for (size_t x = 0; x < w && !ownKept; ++x)
-      ownKept = BitAt(changed, size_t(y) * w + x) && IsColor(row + 3 * x, own);
+    for (size_t x = 0; x < w; ++x)
+      if (IsColor(row + 3 * x, own) && BitAt(changed, size_t(y) * w + x)) {
+        ownKept = true;
+        break;
+      }
   }
   if (ownKept) {
     ColorSet kept;
@@ -184,15 +190,17 @@ HostPicture ChangedCell(HostPicture frame, const PlacedPicture& at, const PixelB
     }
     NearestUnusedColor(kept, cell.transparentColor);
   }
-  // A changed pixel is never one of the frame's holes.
+  // A changed pixel is never one of the frame's holes. Kept unchanged, a
+  // frame without holes paints nothing.
   for (int32_t y = 0; y < rect.height; ++y) {
     if (AllSet(changed, size_t(y) * w, w)) continue;
+    cell.hasHoles = true;
+    if (keepUnchanged && !at.holes) continue;
     uint8_t* row = PixelAt(cell, 0, y);
     for (size_t x = 0; x < w; ++x) {
       if (BitAt(changed, size_t(y) * w + x)) continue;
-      cell.hasHoles = true;
       uint8_t* p = row + 3 * x;
-      if (!keepUnchanged || (at.holes && IsColor(p, own))) Paint(p, cell.transparentColor);
+      if (!keepUnchanged || IsColor(p, own)) Paint(p, cell.transparentColor);
     }
   }
   return cell;
@@ -211,7 +219,8 @@ void MakeUnchangedHoles(HostPicture& context, const PixelBits& changed) {
 void DrawOnScreen(ViewerScreen& screen, const PlacedPicture& frame) {
   const ScreenRect area = OnScreen(screen, frame);
   const size_t w = size_t(area.width);
-  const uint8_t* c = frame.picture->transparentColor;
+  const uint8_t hole[3] = {frame.picture->transparentColor[0], frame.picture->transparentColor[1],
+                           frame.picture->transparentColor[2]};  // a copy the pixel stores cannot change
   std::vector<uint8_t> drawn(frame.holes ? w : 0);
   for (int32_t sy = area.y; sy < area.y + area.height; ++sy) {
     const uint8_t* from = PixelAt(*frame.picture, area.x - frame.x, sy - frame.y);
@@ -228,7 +237,7 @@ void DrawOnScreen(ViewerScreen& screen, const PlacedPicture& frame) {
     }
     for (size_t k = 0; k < w; ++k) {
       const uint8_t* p = from + 3 * k;
-      drawn[k] = !IsColor(p, c);
+      drawn[k] = uint8_t(!IsColor(p, hole));
       if (!drawn[k]) continue;
       rgb[3 * k] = p[2];
       rgb[3 * k + 1] = p[1];
