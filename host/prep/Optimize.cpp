@@ -226,7 +226,10 @@ void DrawOnScreen(ViewerScreen& screen, const PlacedPicture& frame) {
     const uint8_t* from = PixelAt(*frame.picture, area.x - frame.x, sy - frame.y);
     const size_t first = size_t(sy) * size_t(screen.width) + size_t(area.x);
     uint8_t* rgb = screen.rgb.data() + 3 * first;
-    if (!frame.holes) {
+    if (frame.holes)
+      for (size_t k = 0; k < w; ++k) drawn[k] = uint8_t(!IsColor(from + 3 * k, hole));
+    // Most rows of a frame with holes have none.
+    if (!frame.holes || std::find(drawn.begin(), drawn.end(), 0) == drawn.end()) {
       for (size_t k = 0; k < w; ++k) {
         rgb[3 * k] = from[3 * k + 2];
         rgb[3 * k + 1] = from[3 * k + 1];
@@ -236,9 +239,8 @@ void DrawOnScreen(ViewerScreen& screen, const PlacedPicture& frame) {
       continue;
     }
     for (size_t k = 0; k < w; ++k) {
-      const uint8_t* p = from + 3 * k;
-      drawn[k] = uint8_t(!IsColor(p, hole));
       if (!drawn[k]) continue;
+      const uint8_t* p = from + 3 * k;
       rgb[3 * k] = p[2];
       rgb[3 * k + 1] = p[1];
       rgb[3 * k + 2] = p[0];
