@@ -39,12 +39,10 @@ SourceRows RowsOf(const ViewerScreen& screen, const ScreenRect& rect) {
   return SourceRows{screen.rgb.data() + 3 * first, ptrdiff_t(screen.width) * 3, ColorOrder::kRgb};
 }
 
-// Squared distance of a source pixel from a red-green-blue one.
-int Error(const uint8_t* source, ColorOrder order, const uint8_t* rgb) {
-  const bool redFirst = order == ColorOrder::kRgb;
-  const int r = source[redFirst ? 0 : 2] - rgb[0], g = source[1] - rgb[1], b = source[redFirst ? 2 : 0] - rgb[2];
-  return r * r + g * g + b * b;
-}
+int Square(int d) { return d * d; }
+
+// Whether blue-green-red pixel `p` has the red-green-blue colour `hole`.
+bool IsHoleColor(const uint8_t* p, const uint8_t hole[3]) { return p[2] == hole[0] && p[1] == hole[1] && p[0] == hole[2]; }
 
 // A frame cut by the cutting thread, for a worker to make its cell of.
 struct CutFrame {
@@ -184,6 +182,27 @@ constexpr int32_t kShortestHoleRun = 3;
 // The rows a worker of KeepWhatIsShown takes at a time.
 constexpr int32_t kKeptRows = 32;
 
+// Clears the flags of `keep` (0 or 1 a pixel) that are in runs shorter than
+// kShortestHoleRun: a flag stays when some window of that many flags around
+// it is all set. Plain passes over the row, which the compiler vectorises;
+// `windows` is room for the windows found.
+void KeepRunsOnly(std::vector<uint8_t>& keep, std::vector<uint8_t>& windows) {
+  const size_t n = keep.size(), run = size_t(kShortestHoleRun);
+  if (n < run) {
+    std::fill(keep.begin(), keep.end(), 0);
+    return;
+  }
+  // windows[x]: the flags from x to x + run - 1 are all set.
+  windows.assign(n, 0);
+  const size_t starts = n - run + 1;
+  std::copy_n(keep.begin(), starts, windows.begin());
+  for (size_t d = 1; d < run; ++d)
+    for (size_t x = 0; x < starts; ++x) windows[x] &= keep[x + d];
+  std::copy(windows.begin(), windows.end(), keep.begin());
+  for (size_t d = 1; d < run; ++d)
+    for (size_t x = d; x < n; ++x) keep[x] |= windows[x - d];
+}
+
 // Makes holes of the reduced pixels that the viewer already shows as well,
 // then cuts the cell to what it keeps (one hole where it keeps nothing). Rows
 // are decided one by one, so bands of them are decided side by side.
@@ -198,14 +217,19 @@ void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell, const Sourc
   };
   const size_t bands = size_t((picture.height + kKeptRows - 1) / kKeptRows);
   std::vector<Band> kept(bands);
+  const size_t red = source.order == ColorOrder::kRgb ? 0 : 2, blue = 2 - red;
   RunOnWorkers(bands, [&](size_t b) {
     Band& band = kept[b];
+    // Copies of what the pixel loops read, which their stores cannot change.
+    const int slack = margin;
+    const size_t redAt = red, blueAt = blue;
     // The cell's transparent colour is on its holes only, so a band that
     // makes a hole may take it for one from then on.
     HostPicture rows;
     rows.hasHoles = picture.hasHoles;
     std::copy_n(picture.transparentColor, 3, rows.transparentColor);
     std::vector<uint8_t> keep(size_t(picture.width));  // 1: left as shown (a hole)
+    std::vector<uint8_t> windows;                      // KeepRunsOnly's
     const int32_t end = std::min<int32_t>(picture.height, int32_t(b + 1) * kKeptRows);
     for (int32_t y = int32_t(b) * kKeptRows; y < end; ++y) {
       uint8_t* row = At(picture, 0, y);
@@ -213,36 +237,46 @@ void KeepWhatIsShown(const ViewerScreen& shown, OptimizedCell& cell, const Sourc
       const size_t shownRow = size_t(cell.rect.y + y) * size_t(shown.width) + size_t(cell.rect.x);
       const uint8_t* shownRgb = shown.rgb.data() + 3 * shownRow;
       const uint8_t* hole = rows.transparentColor;  // red, green, blue
-      bool holes = rows.hasHoles;
-      for (int32_t x = 0; x < picture.width; ++x) {
-        const uint8_t* p = row + 3 * size_t(x);
-        const uint8_t* from = sourceRow + 3 * size_t(x);
-        const bool isHole = holes && p[2] == hole[0] && p[1] == hole[1] && p[0] == hole[2];
-        const uint8_t reduced[3] = {p[2], p[1], p[0]};
-        keep[size_t(x)] = !isHole && Drawn(shown, shownRow + size_t(x)) &&
-                          Error(from, source.order, shownRgb + 3 * size_t(x)) <=
-                              Error(from, source.order, reduced) + margin;
+      const bool holesBefore = rows.hasHoles;
+      const size_t w = size_t(picture.width);
+      // Kept where the colour shown is about as near the source as the new
+      // one; never a hole, nor a pixel the viewer has not drawn. The source
+      // is read only where it decides: under a hole it may be nothing.
+      const auto nearEnough = [&](size_t x) {
+        const uint8_t* p = row + 3 * x;
+        const uint8_t* s = shownRgb + 3 * x;
+        const uint8_t* from = sourceRow + 3 * x;
+        const int r = from[redAt], g = from[1], b = from[blueAt];
+        const int shownError = Square(r - s[0]) + Square(g - s[1]) + Square(b - s[2]);
+        const int reducedError = Square(r - p[2]) + Square(g - p[1]) + Square(b - p[0]);
+        return shownError <= reducedError + slack;
+      };
+      const bool allDrawn = AllSet(shown.drawn, shownRow, w);
+      if (!holesBefore && allDrawn) {
+        for (size_t x = 0; x < w; ++x) keep[x] = nearEnough(x);
+      } else {
+        for (size_t x = 0; x < w; ++x)
+          keep[x] = !(holesBefore && IsHoleColor(row + 3 * x, hole)) && (allDrawn || Drawn(shown, shownRow + x)) &&
+                    nearEnough(x);
       }
       // Holes scattered one by one among drawn pixels cost the LZW coder more
       // than they save: only runs of them stay holes.
-      for (int32_t x = 0; x < picture.width;) {
-        int32_t end = x;
-        while (end < picture.width && keep[size_t(end)]) ++end;
-        if (end - x < kShortestHoleRun && margin > 0) std::fill(keep.begin() + x, keep.begin() + end, 0);
-        x = end == x ? x + 1 : end;
-      }
+      if (slack > 0) KeepRunsOnly(keep, windows);
+      const size_t firstKept = size_t(std::find(keep.begin(), keep.end(), 1) - keep.begin());
+      const uint8_t holeColor[3] = {hole[0], hole[1], hole[2]};  // a copy the pixel stores cannot change
+      for (size_t x = firstKept; x < w; ++x)
+        if (keep[x]) row[3 * x] = holeColor[2], row[3 * x + 1] = holeColor[1], row[3 * x + 2] = holeColor[0];
+      // A pixel of the hole colour is a hole once the row has one (from its
+      // first kept pixel on, or from its start); the others stay.
+      const bool holes = holesBefore || firstKept < w;
+      const auto stays = [&](size_t x) {
+        return !((x < firstKept ? holesBefore : true) && IsHoleColor(row + 3 * x, hole));
+      };
       int32_t first = -1, last = -1;  // the row's first and last pixels kept
-      for (int32_t x = 0; x < picture.width; ++x) {
-        uint8_t* p = row + 3 * size_t(x);
-        if (keep[size_t(x)]) {
-          p[0] = hole[2], p[1] = hole[1], p[2] = hole[0];
-          holes = true;
-          continue;
-        }
-        if (holes && p[2] == hole[0] && p[1] == hole[1] && p[0] == hole[2]) continue;
-        if (first < 0) first = x;
-        last = x;
-      }
+      for (size_t x = 0; x < w && first < 0; ++x)
+        if (stays(x)) first = int32_t(x);
+      for (size_t x = w; x > 0 && last < 0; --x)
+        if (stays(x - 1)) last = int32_t(x - 1);
       rows.hasHoles = holes;
       band.holes = band.holes || holes;
       if (first < 0) continue;
@@ -275,8 +309,7 @@ ViewerScreen Excerpt(const ViewerScreen& screen, const ScreenRect& rect) {
     const size_t from = size_t(rect.y + y) * size_t(screen.width) + size_t(rect.x);
     const size_t to = size_t(y) * size_t(rect.width);
     std::copy_n(screen.rgb.data() + 3 * from, 3 * size_t(rect.width), part.rgb.data() + 3 * to);
-    for (int32_t x = 0; x < rect.width; ++x)
-      if (Drawn(screen, from + size_t(x))) SetBit(part.drawn, to + size_t(x));
+    CopyBits(screen.drawn, from, part.drawn, to, size_t(rect.width));
   }
   return part;
 }

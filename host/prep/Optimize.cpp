@@ -20,7 +20,10 @@ bool IsHole(const PlacedPicture& frame, const uint8_t* p) {
   return frame.holes && p[2] == c[0] && p[1] == c[1] && p[0] == c[2];
 }
 
-bool IsColor(const uint8_t* bgr, const uint8_t rgb[3]) { return bgr[2] == rgb[0] && bgr[1] == rgb[1] && bgr[0] == rgb[2]; }
+// Without early exits, which cost more than the compares in pixel loops.
+bool IsColor(const uint8_t* bgr, const uint8_t rgb[3]) {
+  return (bgr[2] == rgb[0]) & (bgr[1] == rgb[1]) & (bgr[0] == rgb[2]);
+}
 
 void Paint(uint8_t* bgr, const uint8_t rgb[3]) {
   bgr[0] = rgb[2];
@@ -37,11 +40,23 @@ ScreenRect OnScreen(const ViewerScreen& screen, const PlacedPicture& frame) {
   return ScreenRect{int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
 }
 
-// True when drawing pixel `p` at screen point i changes what is shown.
-bool Changes(const ViewerScreen& screen, const PlacedPicture& frame, size_t i, const uint8_t* p) {
-  if (IsHole(frame, p)) return false;
+// Which pixels of a row of `frame` (from `p`, `count` of them, from screen
+// point i on) change what is shown, a byte each: 1 where the pixel is drawn
+// and not what the screen shows there, or the screen there is not drawn yet.
+void RowChanges(const ViewerScreen& screen, const PlacedPicture& frame, size_t i, const uint8_t* p, size_t count,
+                uint8_t* changes) {
   const uint8_t* s = screen.rgb.data() + 3 * i;
-  return !Drawn(screen, i) || s[0] != p[2] || s[1] != p[1] || s[2] != p[0];
+  for (size_t k = 0; k < count; ++k) {
+    const uint8_t* q = p + 3 * k;
+    changes[k] = uint8_t((s[3 * k] != q[2]) | (s[3 * k + 1] != q[1]) | (s[3 * k + 2] != q[0]));
+  }
+  if (!AllSet(screen.drawn, i, count))
+    for (size_t k = 0; k < count; ++k) changes[k] = uint8_t(changes[k] | !Drawn(screen, i + k));
+  if (frame.holes) {
+    const uint8_t* c = frame.picture->transparentColor;
+    const uint8_t hole[3] = {c[0], c[1], c[2]};
+    for (size_t k = 0; k < count; ++k) changes[k] = uint8_t(changes[k] & !IsColor(p + 3 * k, hole));
+  }
 }
 
 }  // namespace
@@ -95,9 +110,8 @@ ScreenRect Intersection(const ScreenRect& a, const ScreenRect& b) {
 PixelBits GrowChanged(const PixelBits& changed, const ScreenRect& from, const ScreenRect& to) {
   PixelBits grown = ClearBits(size_t(to.width) * size_t(to.height));
   for (int32_t y = 0; y < from.height && from.width > 0; ++y)
-    for (int32_t x = 0; x < from.width; ++x)
-      if (BitAt(changed, size_t(y) * size_t(from.width) + size_t(x)))
-        SetBit(grown, size_t(from.y - to.y + y) * size_t(to.width) + size_t(from.x - to.x + x));
+    CopyBits(changed, size_t(y) * size_t(from.width), grown,
+             size_t(from.y - to.y + y) * size_t(to.width) + size_t(from.x - to.x), size_t(from.width));
   return grown;
 }
 
@@ -116,30 +130,34 @@ ScreenRect ChangedRect(const ViewerScreen& screen, const PlacedPicture& frame, P
   // Which pixels change is found for the whole part on the screen, then cut
   // to the rectangle once it is known.
   PixelBits inArea = ClearBits(size_t(area.width) * size_t(area.height));
+  std::vector<uint8_t> changes(size_t(area.width));
   int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
   for (int32_t sy = area.y; sy < area.y + area.height; ++sy) {
     const uint8_t* row = PixelAt(*frame.picture, area.x - frame.x, sy - frame.y);
     const size_t screenRow = size_t(sy) * size_t(screen.width) + size_t(area.x);
     const size_t areaRow = size_t(sy - area.y) * size_t(area.width);
-    for (int32_t k = 0; k < area.width; ++k) {
-      if (!Changes(screen, frame, screenRow + size_t(k), row + 3 * size_t(k))) continue;
-      SetBit(inArea, areaRow + size_t(k));
-      const int32_t sx = area.x + k;
-      x0 = std::min(x0, sx);
-      x1 = std::max(x1, sx);
-      y0 = std::min(y0, sy);
-      y1 = std::max(y1, sy);
-    }
+    RowChanges(screen, frame, screenRow, row, changes.size(), changes.data());
+    const auto first = std::find(changes.begin(), changes.end(), 1);
+    if (first == changes.end()) continue;
+    const auto last = std::find(changes.rbegin(), changes.rend(), 1).base() - 1;
+    const int32_t k0 = int32_t(first - changes.begin()), k1 = int32_t(last - changes.begin());
+    SetFlaggedBits(inArea, areaRow + size_t(k0), changes.data() + k0, size_t(k1 - k0 + 1));
+    x0 = std::min(x0, area.x + k0);
+    x1 = std::max(x1, area.x + k1);
+    y0 = std::min(y0, sy);
+    y1 = std::max(y1, sy);
   }
   changed = PixelBits{};
   if (x1 < 0) return ScreenRect{};
   const ScreenRect rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  if (rect.x == area.x && rect.y == area.y && rect.width == area.width && rect.height == area.height) {
+    changed = std::move(inArea);
+    return rect;
+  }
   changed = ClearBits(size_t(rect.width) * size_t(rect.height));
   for (int32_t y = 0; y < rect.height; ++y) {
     const size_t from = size_t(rect.y - area.y + y) * size_t(area.width) + size_t(rect.x - area.x);
-    const size_t to = size_t(y) * size_t(rect.width);
-    for (int32_t x = 0; x < rect.width; ++x)
-      if (BitAt(inArea, from + size_t(x))) SetBit(changed, to + size_t(x));
+    CopyBits(inArea, from, changed, size_t(y) * size_t(rect.width), size_t(rect.width));
   }
   return rect;
 }
@@ -157,8 +175,11 @@ HostPicture ChangedCell(HostPicture frame, const PlacedPicture& at, const PixelB
   bool ownKept = false;
   for (int32_t y = 0; y < rect.height && !ownKept; ++y) {
     const uint8_t* row = PixelAt(cell, 0, y);
-    for (size_t x = 0; x < w && !ownKept; ++x)
-      ownKept = BitAt(changed, size_t(y) * w + x) && IsColor(row + 3 * x, own);
+    for (size_t x = 0; x < w; ++x)
+      if (IsColor(row + 3 * x, own) && BitAt(changed, size_t(y) * w + x)) {
+        ownKept = true;
+        break;
+      }
   }
   if (ownKept) {
     ColorSet kept;
@@ -169,14 +190,17 @@ HostPicture ChangedCell(HostPicture frame, const PlacedPicture& at, const PixelB
     }
     NearestUnusedColor(kept, cell.transparentColor);
   }
-  // A changed pixel is never one of the frame's holes.
+  // A changed pixel is never one of the frame's holes. Kept unchanged, a
+  // frame without holes paints nothing.
   for (int32_t y = 0; y < rect.height; ++y) {
+    if (AllSet(changed, size_t(y) * w, w)) continue;
+    cell.hasHoles = true;
+    if (keepUnchanged && !at.holes) continue;
     uint8_t* row = PixelAt(cell, 0, y);
     for (size_t x = 0; x < w; ++x) {
       if (BitAt(changed, size_t(y) * w + x)) continue;
-      cell.hasHoles = true;
       uint8_t* p = row + 3 * x;
-      if (!keepUnchanged || (at.holes && IsColor(p, own))) Paint(p, cell.transparentColor);
+      if (!keepUnchanged || IsColor(p, own)) Paint(p, cell.transparentColor);
     }
   }
   return cell;
@@ -185,6 +209,7 @@ HostPicture ChangedCell(HostPicture frame, const PlacedPicture& at, const PixelB
 void MakeUnchangedHoles(HostPicture& context, const PixelBits& changed) {
   const size_t w = size_t(context.width);
   for (int32_t y = 0; y < context.height; ++y) {
+    if (AllSet(changed, size_t(y) * w, w)) continue;
     uint8_t* row = PixelAt(context, 0, y);
     for (size_t x = 0; x < w; ++x)
       if (!BitAt(changed, size_t(y) * w + x)) Paint(row + 3 * x, context.transparentColor);
@@ -193,18 +218,34 @@ void MakeUnchangedHoles(HostPicture& context, const PixelBits& changed) {
 
 void DrawOnScreen(ViewerScreen& screen, const PlacedPicture& frame) {
   const ScreenRect area = OnScreen(screen, frame);
+  const size_t w = size_t(area.width);
+  const uint8_t hole[3] = {frame.picture->transparentColor[0], frame.picture->transparentColor[1],
+                           frame.picture->transparentColor[2]};  // a copy the pixel stores cannot change
+  std::vector<uint8_t> drawn(frame.holes ? w : 0);
   for (int32_t sy = area.y; sy < area.y + area.height; ++sy) {
     const uint8_t* from = PixelAt(*frame.picture, area.x - frame.x, sy - frame.y);
     const size_t first = size_t(sy) * size_t(screen.width) + size_t(area.x);
     uint8_t* rgb = screen.rgb.data() + 3 * first;
-    for (int32_t k = 0; k < area.width; ++k) {
-      const uint8_t* p = from + 3 * size_t(k);
-      if (IsHole(frame, p)) continue;
+    if (frame.holes)
+      for (size_t k = 0; k < w; ++k) drawn[k] = uint8_t(!IsColor(from + 3 * k, hole));
+    // Most rows of a frame with holes have none.
+    if (!frame.holes || std::find(drawn.begin(), drawn.end(), 0) == drawn.end()) {
+      for (size_t k = 0; k < w; ++k) {
+        rgb[3 * k] = from[3 * k + 2];
+        rgb[3 * k + 1] = from[3 * k + 1];
+        rgb[3 * k + 2] = from[3 * k];
+      }
+      SetBits(screen.drawn, first, w);
+      continue;
+    }
+    for (size_t k = 0; k < w; ++k) {
+      if (!drawn[k]) continue;
+      const uint8_t* p = from + 3 * k;
       rgb[3 * k] = p[2];
       rgb[3 * k + 1] = p[1];
       rgb[3 * k + 2] = p[0];
-      SetBit(screen.drawn, first + size_t(k));
     }
+    SetFlaggedBits(screen.drawn, first, drawn.data(), w);
   }
 }
 
