@@ -176,12 +176,17 @@ int CachedNearest(const RemapPalette& palette, NearestCache& cache, const uint8_
 // 32 take none (grain already hides bands there, and dithering it is only
 // noise); a pixel whose colour is in the palette takes none, and it takes
 // all from a squared distance of 20 to its nearest colour (a gradient's bands
-// then dither as libimagequant's do), but a pixel wholly like its neighbours
-// (a flat area, where no band can show) only from 128.
+// then dither as libimagequant's do). A pixel wholly like its neighbours (a
+// flat area, where no band can show) takes none until its nearest colour is
+// 32 levels off (a squared distance of 1024), when the area would show
+// another colour; then all of it. A screen's flat swatches and buttons whose
+// colours the palette merged stay flat, not speckled (on the bench's ui set
+// 0.37 dB nearer the source in 2 % fewer bytes; photographs, whose pixels are
+// seldom wholly flat, the same).
 constexpr float kSmoothContrast = 6;   // up to this: all the error
 constexpr float kEdgeContrast = 32;    // from this: none
 constexpr float kFullDistance = 20;    // squared distance to the nearest colour that takes all of it
-constexpr float kFlatFullDistance = 128;
+constexpr int kFlatDitherDistance = 1024;
 // The error carried from one pixel, each channel, at most: a colour the
 // palette cannot reach (out at its edge) would otherwise push its error on
 // and on.
@@ -190,8 +195,8 @@ constexpr float kMostError = 32;
 // The two factors of a pixel's share, made once from the same expressions so
 // every value is the same float, without a division a pixel.
 struct Weights {
-  float edge[3 * 255 + 1];  // by contrast
-  float close[2][int(kFlatFullDistance)];  // by flatness (contrast 0), then squared distance; 1 beyond
+  float edge[3 * 255 + 1];         // by contrast
+  float close[int(kFullDistance)];  // by squared distance; 1 beyond
 };
 
 Weights MakeWeights() {
@@ -199,9 +204,7 @@ Weights MakeWeights() {
   for (int contrast = 0; contrast <= 3 * 255; ++contrast)
     w.edge[contrast] =
         std::clamp((kEdgeContrast - float(contrast)) / (kEdgeContrast - kSmoothContrast), 0.0f, 1.0f);
-  for (int flat = 0; flat < 2; ++flat)
-    for (int off = 0; off < int(kFlatFullDistance); ++off)
-      w.close[flat][off] = std::clamp(float(off) / (flat ? kFlatFullDistance : kFullDistance), 0.0f, 1.0f);
+  for (int off = 0; off < int(kFullDistance); ++off) w.close[off] = std::clamp(float(off) / kFullDistance, 0.0f, 1.0f);
   return w;
 }
 
@@ -257,7 +260,9 @@ void RemapStripe(HostPicture& picture, size_t first, size_t end, const RemapPale
       if (below) against(below + 3 * x);
       const float edge = kWeights.edge[contrast];
       const int off = Distance(plain.c, rgb);
-      const float close = off < int(kFlatFullDistance) ? kWeights.close[contrast == 0][off] : 1.0f;
+      const float close = contrast == 0                ? (off < kFlatDitherDistance ? 0.0f : 1.0f)
+                          : off < int(kFullDistance) ? kWeights.close[off]
+                                                     : 1.0f;
       const float weight = edge * close;
       float* e = carried.data() + (x + 1) * 4;
       uint8_t wanted[3];

@@ -196,6 +196,31 @@ TEST(RemapTest, ColoursInThePaletteMapToThemselves) {
   }
 }
 
+// A flat area the palette lacks stays flat while its nearest colour is
+// within 32 levels (a screen's swatch the palette merged, not speckled); one
+// farther off is dithered, so the area still shows its colour on average.
+TEST(RemapTest, FlatAreasStayFlatUnlessTheirColourIsFarOff) {
+  const std::vector<uint8_t> palette = {0, 0, 0, 100, 100, 100, 160, 160, 160, 255, 255, 255};
+  const struct {
+    const char* name;
+    uint8_t level;
+    size_t colours;  // distinct colours mapped
+  } cases[] = {
+      {"15 levels from the nearest", 115, 1},
+      {"18 levels, each channel", 118, 1},
+      {"halfway between two entries, 30 levels off", 130, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostPicture picture = PictureOf(48, 32, [&](int, int) { return Rgb{c.level, c.level, c.level}; });
+    MapWhole(picture, palette, 1.0f, false);
+    std::set<Rgb> mapped;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) mapped.insert(At(picture, x, y));
+    EXPECT_EQ(mapped.size(), c.colours);
+  }
+}
+
 // A stripe reads and writes only its own rows: mapped in any order (as the
 // workers take them), the stripes give the same bytes, so the number of
 // threads changes none.
