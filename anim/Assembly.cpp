@@ -60,16 +60,17 @@ bool CellToGifFrame(const CellRecord& r, std::vector<uint8_t>&& pixels, const An
 
 // Threads for the assembly: up to six beside the writer, as many full cells
 // as the budget holds at once (fewer when AGIF_THREADS holds the host's frame
-// threads to fewer), and one for every 2 MiB of the budget, since each coder's
-// own tables take about half a megabyte. The writer codes every frame no
-// worker has claimed, so on two cores one worker and the writer code two
-// frames at a time.
+// threads to fewer), and one coder for every 2 MiB of the budget, since each
+// coder's own tables take about half a megabyte. The writer is one of the
+// coders: it codes every frame no worker has claimed, so on two cores one
+// worker and the writer code two frames at a time.
 constexpr size_t kMostAssemblyWorkers = 6;
 
 static int AssemblyWorkers(size_t budget, int frames) {
   const unsigned limit = PluginThreads();
-  const size_t byBudget = budget / (size_t{2} << 20);
-  const size_t workers = std::min<size_t>({limit > 0 ? limit - 1 : 0, kMostAssemblyWorkers, byBudget, static_cast<size_t>(frames)});
+  const size_t coders = budget / (size_t{2} << 20);
+  const size_t workers = std::min<size_t>({limit > 0 ? limit - 1 : 0, kMostAssemblyWorkers, coders > 0 ? coders - 1 : 0,
+                                           static_cast<size_t>(frames)});
   return static_cast<int>(workers);
 }
 

@@ -109,9 +109,9 @@ void StartFramePipeline(FramePipeline& pipeline, const std::vector<std::string>&
   // A frame is read and its palette made on one worker, then its stripes are
   // mapped on several. With a third of the workers kept from whole frames,
   // the frame needed next finds workers free for its stripes; more frames
-  // at once only slow that one down. Frames only read have no stripes: every
-  // worker may read one.
-  const size_t readers = colours ? WorkerThreads() * 2 / 3 : WorkerThreads();
+  // at once only slow that one down. Frames only read have no stripes: on
+  // two cores both read one (a third of two is none).
+  const size_t readers = std::max(WorkerThreads() * 2 / 3, colours ? 1 : std::min<size_t>(WorkerThreads(), 2));
   const size_t mostRunning = std::max<size_t>(1, std::min(depth, readers));
   pipeline.feed = std::make_shared<FrameFeed>(paths, prep, colours, depth, mostRunning);
   if (firstRound) pipeline.feed->frames.Allow(mostRunning);
