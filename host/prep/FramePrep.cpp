@@ -113,7 +113,10 @@ void StartFramePipeline(FramePipeline& pipeline, const std::vector<std::string>&
   // two cores both read one (a third of two is none).
   const size_t readers = std::max(WorkerThreads() * 2 / 3, colours ? 1 : std::min<size_t>(WorkerThreads(), 2));
   const size_t mostRunning = std::max<size_t>(1, std::min(depth, readers));
-  pipeline.feed = std::make_shared<FrameFeed>(paths, prep, colours, depth, mostRunning);
+  // Frames only read are taken as fast as they come: a few ready ahead of the
+  // one taken are enough, and more only add to the peak.
+  const size_t window = colours ? depth : std::min(depth, mostRunning + 4);
+  pipeline.feed = std::make_shared<FrameFeed>(paths, prep, colours, window, mostRunning);
   if (firstRound) pipeline.feed->frames.Allow(mostRunning);
   Pump(pipeline.feed);
 }
