@@ -40,7 +40,11 @@ TEST(LayerTags, AsGimpsOwnExportReadsThem) {
 
 LayerPixels Layer(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t red, uint8_t alpha = 255) {
   LayerPixels layer{x, y, w, h, {}};
-  for (int32_t i = 0; i < w * h; ++i) layer.rgba.insert(layer.rgba.end(), {red, 0, 0, alpha});
+  layer.rgba.assign(size_t(w) * size_t(h) * 4, 0);
+  for (size_t i = 0; i < layer.rgba.size(); i += 4) {
+    layer.rgba[i] = red;
+    layer.rgba[i + 3] = alpha;
+  }
   return layer;
 }
 
