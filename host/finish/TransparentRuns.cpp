@@ -89,8 +89,12 @@ TransparentRuns SmallerWay(const GifRecordFrame& f, const ShownScreen& before) {
 
 namespace {
 
-// Frames worked on side by side at a time: the screens under them are held.
+// Frames worked on side by side at a time: the screens under them are held,
+// eight at least, more while they fit in a megabyte, so that they do not make
+// the finisher's peak.
 constexpr size_t kFramesAtOnce = 16;
+constexpr size_t kFramesAtLeast = 8;
+constexpr size_t kUnderBytesAtOnce = size_t{1} << 20;
 
 // The part of the screen under the frame, as a screen of the frame's size.
 ShownScreen Under(const ShownScreen& screen, const GifRecordFrame& f) {
@@ -126,8 +130,13 @@ void MakeTransparentRunsOf(std::vector<GifRecordFrame>& frames, ShownScreen& scr
                (choose || ways[first + i] != TransparentRuns::kNone);
     if (works[i] && !screenAfter) painted = i;
   }
-  for (size_t batch = 0; batch < frames.size(); batch += kFramesAtOnce) {
-    const size_t count = std::min(kFramesAtOnce, frames.size() - batch);
+  for (size_t batch = 0, count = 0; batch < frames.size(); batch += count) {
+    size_t held = 0;
+    for (count = 0; batch + count < frames.size() && count < kFramesAtOnce; ++count) {
+      const size_t bytes = works[batch + count] ? PixelCount(frames[batch + count]) * sizeof(uint32_t) : 0;
+      if (count >= kFramesAtLeast && held + bytes > kUnderBytesAtOnce) break;
+      held += bytes;
+    }
     std::vector<ShownScreen> under(count);
     for (size_t i = 0; i < count; ++i) {
       const GifRecordFrame& f = frames[batch + i];
