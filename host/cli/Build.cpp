@@ -602,10 +602,11 @@ int CheckBuildLine(const CommandLine& line, std::vector<std::string>& images, Bu
 }
 
 int RunBuild(const CommandLine& line) {
-  // The host's workers share a few malloc arenas: a frame is made on one
+  // The host's workers share two malloc arenas: a frame is made on one
   // thread and freed on another, and with an arena for every worker the
-  // memory freed stays resident in each of them.
-  mallopt(M_ARENA_MAX, 3);
+  // memory freed stays resident in each of them (two against three: the
+  // same time, photographs' peak 7 MB lower on 15 cores).
+  mallopt(M_ARENA_MAX, 2);
   const BuildOptions& options = line.host.build;
   BuildPlan plan;
   const int refused = CheckBuildLine(line, plan.images, plan.mode);
