@@ -96,7 +96,6 @@ GifReadResult TakeGif(const GifFileType* gif, GifRecords& records) {
   return GifReadResult::Read;
 }
 
-
 // What DGifSlurp reads, but the images' codes skipped, not decoded: their
 // raster bits stay null. Extensions go with the image after them, as there.
 bool SlurpUndecoded(GifFileType* gif) {
