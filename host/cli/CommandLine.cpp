@@ -477,9 +477,9 @@ CLI::App* AddBuildCommand(CLI::App& app, Options& raw, CommandLine& line) {
       "  agif build -o chart.gif --fps 12 --shared-palette chart*.png\n"
       "  agif build -o slides.gif --delay 2000 --loops 0 a.jpg b.jpg c.jpg\n"
       "  agif build --plain -o once.gif --no-cycle --dispose background f1.ppm f2.ppm\n"
-      "An image that repeats the one before lengthens the frame before. The dialogs' fields below\n"
-      "are typed into every frame's dialog; with --plain a frame that equals frame 1 is added again\n"
-      "with Auto-Crop off.");
+      "An image that repeats the one before lengthens the frame before. The Add Still and Add\n"
+      "Motion fields above are typed into every frame's dialog; with --plain a frame that equals\n"
+      "frame 1 is added again with Auto-Crop off.");
   return build;
 }
 
