@@ -6,15 +6,9 @@
 # difference over 20 is the price of one call.
 #   bench/gimp/add_motion_bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
-here=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "${1:-$here/build}" && pwd)
-runs=${2:-5}
+source "$(dirname "$0")/session.sh" agif-gimp-bench "$@"
 calls=20
-work=$(mktemp -d "${TMPDIR:-/tmp}/agif-gimp-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export GIMP2_DIRECTORY="$work/gimp"
-mkdir -p "$GIMP2_DIRECTORY/gradients" "$work/state"
-bash "$here/tools/install-gimp.sh" "$build" >/dev/null
+mkdir -p "$work/state"
 convert -seed 7 -size 640x480 plasma:fractal -define png:color-type=2 "$work/layer.png"
 
 still="(plug-in-agif-add-still RUN-NONINTERACTIVE i d \"$work/bench.gif\" \"$((calls + 1))\" -1 \"\" \"\" \"\" \"\" -1 -1 \"\" \"\" \"\" \"\" \"\")"

@@ -8,15 +8,9 @@
 # bridge adds over agif build (reading the layers, writing them for it).
 #   bench/gimp/from_layers_bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
-here=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "${1:-$here/build}" && pwd)
-runs=${2:-5}
+source "$(dirname "$0")/session.sh" agif-gimp-layers-bench "$@"
 frames=50
-work=$(mktemp -d "${TMPDIR:-/tmp}/agif-gimp-layers-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export GIMP2_DIRECTORY="$work/gimp"
-mkdir -p "$GIMP2_DIRECTORY/gradients" "$work/frames"
-bash "$here/tools/install-gimp.sh" "$build" >/dev/null
+mkdir -p "$work/frames"
 # A photograph-like background panned under a moving disc: every frame
 # changes, and has more colours than one table holds.
 convert -seed 7 -size 800x520 plasma:fractal -blur 0x1 "$work/back.png"

@@ -231,11 +231,9 @@ int TableBits(size_t count) {
 FrameColors ColorsOf(const GifRecordFrame& f) {
   FrameColors fc;
   fc.transparent = f.transparent != -1;
-  fc.usedIndex.assign(kMaxColors, false);
-  if (f.undecoded) {
-    fc.usedIndex = f.usedIndex;
-    if (f.transparent >= 0) fc.usedIndex[static_cast<size_t>(f.transparent)] = false;
-  }
+  // A frame read undecoded has its indices from its codes, and no pixels.
+  fc.usedIndex = f.undecoded ? f.usedIndex : std::vector<bool>(kMaxColors, false);
+  if (f.undecoded && f.transparent >= 0) fc.usedIndex[static_cast<size_t>(f.transparent)] = false;
   for (uint8_t p : f.pixels)
     if (static_cast<int>(p) != f.transparent) fc.usedIndex[p] = true;
   std::unordered_set<uint32_t> seen;

@@ -20,15 +20,28 @@ cases=(
   "--delay 250 --loops 3 --max-colors 16 --comment frame --gif-comment 'the gif'|a.png b.png"
   "--no-auto-crop --dispose previous --x 3 --y 2 --no-cycle|b.png a.png c.png"
 )
-for c in "${cases[@]}"; do
-  eval "options=(${c%%|*})"
-  read -r -a images <<<"${c#*|}"
-  rm -f gimp.gif agif.gif
-  gimp_build -o gimp.gif "${options[@]}" "${images[@]}" 2>gimp.err || { cat gimp.err >&2; fail "gimp-build failed: $c"; }
-  agif build --plain -o agif.gif "${options[@]}" "${images[@]}" 2>/dev/null || fail "agif build failed: $c"
-  cmp gimp.gif agif.gif || fail "the GIFs differ: $c"
-  echo "ok: ${c}"
-done
+# same_as_agif BUILD FLAG WORDS CASE...: each "options|images" case built by
+# BUILD and by agif build FLAG (empty for none) gives the same GIF, and with
+# WORDS set the same standard error.
+same_as_agif() {
+  local build=$1 flag=$2 words=$3 c
+  shift 3
+  for c in "$@"; do
+    eval "options=(${c%%|*})"
+    read -r -a images <<<"${c#*|}"
+    rm -f gimp.gif agif.gif
+    "$build" -o gimp.gif "${options[@]}" "${images[@]}" 2>gimp.err || { cat gimp.err >&2; fail "gimp-build failed: $c"; }
+    agif build ${flag:+"$flag"} -o agif.gif "${options[@]}" "${images[@]}" 2>agif.err || fail "agif build failed: $c"
+    cmp gimp.gif agif.gif || fail "the GIFs differ: $c"
+    if [ -n "$words" ]; then
+      cmp gimp.err agif.err || { diff agif.err gimp.err >&2; fail "not agif build's words: $c"; }
+      echo "ok: agif build's own: ${c}"
+    else
+      echo "ok: ${c}"
+    fi
+  done
+}
+same_as_agif gimp_build --plain "" "${cases[@]}"
 
 # Without --plain, and with what agif build does to the images itself, the
 # build is agif build's own stages, run in the bridge on the images GIMP
@@ -48,16 +61,7 @@ made=(
   "--expand|a.png b.png"
   "--fps 8|a.ppm b.pgm a.png"
 )
-for c in "${made[@]}"; do
-  eval "options=(${c%%|*})"
-  read -r -a images <<<"${c#*|}"
-  rm -f gimp.gif agif.gif
-  maker_build -o gimp.gif "${options[@]}" "${images[@]}" 2>gimp.err || { cat gimp.err >&2; fail "gimp-build failed: $c"; }
-  agif build -o agif.gif "${options[@]}" "${images[@]}" 2>agif.err || fail "agif build failed: $c"
-  cmp gimp.gif agif.gif || fail "the GIFs differ: $c"
-  cmp gimp.err agif.err || { diff agif.err gimp.err >&2; fail "not agif build's words: $c"; }
-  echo "ok: agif build's own: ${c}"
-done
+same_as_agif maker_build "" words "${made[@]}"
 maker_build -o - a.png b.png >gimp.out 2>/dev/null || fail "gimp-build -o - failed"
 agif build -o - a.png b.png >agif.out 2>/dev/null
 cmp gimp.out agif.out || fail "not agif build's GIF on standard output"
